@@ -1,0 +1,24 @@
+# Compiler mode and warnings shared by every target.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+# std::expected needs the C++23 library; gcc 12 calls the mode c++2b.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-std=c++2b> -Wall -Wextra)
+if(DEFINED ENV{CI})
+    add_compile_options(-Werror)
+endif()
+# qpdf 11 warns in every file unless told which PointerHolder it may use.
+add_compile_definitions(POINTERHOLDER_TRANSITION=4)
+
+if(ORVI_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(ORVI_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)

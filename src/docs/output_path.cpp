@@ -1,0 +1,80 @@
+#include "docs/output_path.h"
+
+#include "base/fs_path.h"
+#include "sys/files.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace orvi {
+
+namespace fs = std::filesystem;
+
+std::uint64_t file_size_of(const fs::path& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::string file_stem_or_default(const fs::path& path) {
+    if (!path.has_filename())
+        return "file";
+    return path_to_utf8(path.stem());
+}
+
+fs::path parent_dir_or_dot(const fs::path& path) {
+    fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+namespace {
+
+fs::path candidate(const fs::path& dir, std::string_view stem, std::string_view ext, std::uint64_t n) {
+    std::string suffix = ext.empty() ? std::string() : fmt::format(".{}", ext);
+    if (n == 0)
+        return dir / path_from_utf8(fmt::format("{}{}", stem, suffix));
+    return dir / path_from_utf8(fmt::format("{} ({}){}", stem, n, suffix));
+}
+
+} // namespace
+
+fs::path unique_output_path(const fs::path& dir, std::string_view stem, std::string_view ext) {
+    for (std::uint64_t n = 0;; ++n) {
+        fs::path path = candidate(dir, stem, ext, n);
+        std::error_code ec;
+        auto status = fs::status(path, ec);
+        // Any failure of the status query counts as free.
+        if (ec || status.type() == fs::file_type::not_found)
+            return path;
+    }
+}
+
+std::expected<fs::path, std::string> create_unique_output(const fs::path& dir, std::string_view stem,
+                                                          std::string_view ext) {
+    for (std::uint64_t n = 0;; ++n) {
+        fs::path path = candidate(dir, stem, ext, n);
+        if (ext.empty()) {
+            std::error_code ec;
+            if (fs::create_directory(path, ec))
+                return path;
+            if (ec && ec != std::errc::file_exists)
+                return std::unexpected(ec.message());
+            continue;
+        }
+        auto result = sys::create_new_file(path);
+        if (result.outcome == sys::CreateOutcome::Created)
+            return path;
+        if (result.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(result.error);
+    }
+}
+
+PendingOutput::~PendingOutput() {
+    if (m_kept || m_path.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+} // namespace orvi

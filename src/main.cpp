@@ -1,0 +1,5 @@
+// Orvi Island: the process entry.
+
+int main() {
+    return 0;
+}

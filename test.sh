@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the unit and real-backend tests, the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets for 30 s each.
+# Ends with one line "N passed, N failed" over all of them.
+set -uo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+./deps/install.sh || { echo "dependency installation failed"; echo "0 passed, 1 failed"; exit 1; }
+
+jobs=$(nproc)
+passed=0
+failed=0
+skipped=0
+
+export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# Adds the counts of one ctest JUnit report.
+count_junit() {
+    local report=$1 tests fails skips
+    if [[ ! -f "$report" ]]; then
+        failed=$((failed + 1))
+        return
+    fi
+    tests=$(grep -o -m1 '<testsuite [^>]*' "$report" | grep -o ' tests="[0-9]*"' | grep -o '[0-9]*')
+    fails=$(grep -o -m1 '<testsuite [^>]*' "$report" | grep -o ' failures="[0-9]*"' | grep -o '[0-9]*')
+    skips=$(grep -o -m1 '<testsuite [^>]*' "$report" | grep -o ' skipped="[0-9]*"' | grep -o '[0-9]*')
+    tests=${tests:-0}; fails=${fails:-0}; skips=${skips:-0}
+    passed=$((passed + tests - fails - skips))
+    failed=$((failed + fails))
+    skipped=$((skipped + skips))
+}
+
+# build_and_test NAME CMAKE-ARGS...: configures build/NAME, builds it and runs its tests.
+build_and_test() {
+    local name=$1
+    shift
+    local dir=build/$name
+    echo "== $name build"
+    if ! cmake -S . -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1; then
+        cat "$dir.configure.log"
+        failed=$((failed + 1))
+        return
+    fi
+    if ! cmake --build "$dir" -j"$jobs"; then
+        failed=$((failed + 1))
+        return
+    fi
+    echo "== $name tests"
+    rm -f "$dir/junit.xml"
+    ctest --test-dir "$dir" -j"$jobs" --output-on-failure --output-junit junit.xml --timeout 600
+    count_junit "$dir/junit.xml"
+}
+
+mkdir -p build
+build_and_test release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVI_SANITIZE=ON -DORVI_BENCH=OFF
+
+# Fuzz targets: each runs 30 s on its seeds from fuzz/corpus/<target>; a crash fails the run.
+echo "== fuzz build"
+if CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVI_FUZZ=ON >build/fuzz.configure.log 2>&1 &&
+    cmake --build build/fuzz -j"$jobs"; then
+    pids=()
+    names=()
+    for target in build/fuzz/fuzz/fuzz_*; do
+        [[ -x "$target" ]] || continue
+        name=$(basename "$target")
+        seeds="fuzz/corpus/${name#fuzz_}"
+        work="build/fuzz/work/$name"
+        rm -rf "$work"
+        mkdir -p "$work" "$seeds"
+        "$target" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+            -artifact_prefix="build/fuzz/work/$name-" "$work" "$seeds" >"build/fuzz/work/$name.log" 2>&1 &
+        pids+=($!)
+        names+=("$name")
+    done
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "fuzz ${names[$i]}: no crash in 30 s"
+            passed=$((passed + 1))
+        else
+            echo "fuzz ${names[$i]}: FAILED"
+            tail -40 "build/fuzz/work/${names[$i]}.log"
+            failed=$((failed + 1))
+        fi
+    done
+else
+    cat build/fuzz.configure.log
+    failed=$((failed + 1))
+fi
+
+echo
+if [[ $skipped -gt 0 ]]; then
+    echo "$passed passed, $failed failed, $skipped skipped"
+else
+    echo "$passed passed, $failed failed"
+fi
+[[ $failed -eq 0 ]]
