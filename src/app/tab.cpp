@@ -10,10 +10,21 @@ std::string_view tab_label(Tab tab) {
 }
 
 std::optional<Tab> parse_tab(std::string_view text) {
-    // An id is a single digit from the table; anything else (blanks, signs, "06") starts normally.
-    if (text.size() != 1 || text[0] < '0' || text[0] > '6')
+    // A run of ASCII digits with at most one leading "+", leading zeros allowed ("004" is 4);
+    // blanks, a "-" or any other character make it invalid.
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
         return std::nullopt;
-    return static_cast<Tab>(text[0] - '0');
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 6)
+            return std::nullopt;
+    }
+    return static_cast<Tab>(value);
 }
 
 } // namespace orvi

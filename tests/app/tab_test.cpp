@@ -17,7 +17,10 @@ TEST(Tab, TableOrderAndLabels) {
 TEST(Tab, ParseAcceptsExactlyTheIds) {
     for (char c = '0'; c <= '6'; ++c)
         EXPECT_EQ(parse_tab(std::string(1, c)), Tab(c - '0'));
-    for (const char* bad : {"", "7", "-1", " 1", "1 ", "01", "+1", "a", "10", "255"})
+    EXPECT_EQ(parse_tab("+4"), Tab(4));
+    EXPECT_EQ(parse_tab("004"), Tab(4));
+    EXPECT_EQ(parse_tab("0000000000000000000000006"), Tab(6));
+    for (const char* bad : {"", "7", "-1", "+", "++1", " 3", "3 ", "x", "10", "255", "99999999999999999999"})
         EXPECT_EQ(parse_tab(bad), std::nullopt) << bad;
 }
 
