@@ -23,9 +23,10 @@ count_junit() {
         failed=$((failed + 1))
         return
     fi
-    tests=$(grep -o -m1 '<testsuite [^>]*' "$report" | grep -o ' tests="[0-9]*"' | grep -o '[0-9]*')
-    fails=$(grep -o -m1 '<testsuite [^>]*' "$report" | grep -o ' failures="[0-9]*"' | grep -o '[0-9]*')
-    skips=$(grep -o -m1 '<testsuite [^>]*' "$report" | grep -o ' skipped="[0-9]*"' | grep -o '[0-9]*')
+    # The counts are the first attributes of the report's one <testsuite> element.
+    tests=$(grep -o -m1 '[[:space:]]tests="[0-9]*"' "$report" | grep -o '[0-9]*')
+    fails=$(grep -o -m1 '[[:space:]]failures="[0-9]*"' "$report" | grep -o '[0-9]*')
+    skips=$(grep -o -m1 '[[:space:]]skipped="[0-9]*"' "$report" | grep -o '[0-9]*')
     tests=${tests:-0}; fails=${fails:-0}; skips=${skips:-0}
     passed=$((passed + tests - fails - skips))
     failed=$((failed + fails))

@@ -18,6 +18,9 @@ if(ORVI_SANITIZE)
 endif()
 if(ORVI_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # libstdc++ 12 offers std::expected only when the compiler reports C++20's conditionally
+    # trivial special members; clang 16 implements them but still reports the older value.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-macro-redefined> $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L>)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -1,0 +1,26 @@
+#pragma once
+// Text styles and font families for panels: every panel selects its text through these.
+//
+//   ui::push_font(ui::Family::Bold, 15.0f);  ImGui::TextUnformatted("Tài liệu");  ui::pop_font();
+//   ui::push_text_style(ui::TextStyle::Small); …; ui::pop_font();
+
+#include <cstdint>
+
+namespace orvi::ui {
+
+enum class Family : std::uint8_t { Proportional, Bold };
+enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
+
+// Family and size (points) of a text style: small 11, body 13.5, button 13, heading bold 18, monospace 13.
+struct FontSpec {
+    Family family;
+    float size;
+};
+FontSpec text_style_font(TextStyle style);
+
+// Makes the font of `family` at `size` points current until the matching pop_font().
+void push_font(Family family, float size);
+void push_text_style(TextStyle style);
+void pop_font();
+
+} // namespace orvi::ui
