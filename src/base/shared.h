@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace orvi {
@@ -27,8 +28,16 @@ public:
         T* m_value;
     };
 
-    template <typename... Args> explicit Shared(Args&&... args)
-        : m_cell(std::make_shared<Cell>(std::forward<Args>(args)...)) {}
+    Shared() : m_cell(std::make_shared<Cell>()) {}
+    // Builds the value in place; never chosen for copying another handle.
+    template <typename First, typename... Rest>
+        requires(!std::is_same_v<std::remove_cvref_t<First>, Shared>)
+    explicit Shared(First&& first, Rest&&... rest)
+        : m_cell(std::make_shared<Cell>(std::forward<First>(first), std::forward<Rest>(rest)...)) {}
+    Shared(const Shared&) = default;
+    Shared(Shared&&) = default;
+    Shared& operator=(const Shared&) = default;
+    Shared& operator=(Shared&&) = default;
 
     Guard lock() const { return Guard(*m_cell); }
 

@@ -36,3 +36,16 @@ TEST(Shared, OutlivesTheHandleThatMadeIt) {
 
 } // namespace
 } // namespace orvi
+
+namespace orvi {
+namespace {
+
+TEST(Shared, NonConstHandlesCopyAsHandles) {
+    Shared<std::vector<int>> a;
+    Shared<std::vector<int>> b(a); // a non-const lvalue: a copy of the handle, not a new value
+    b.lock()->push_back(1);
+    EXPECT_EQ(a.snapshot().size(), 1u);
+}
+
+} // namespace
+} // namespace orvi
