@@ -6,21 +6,21 @@ namespace orvi {
 
 namespace {
 
-void triangle_right(ImDrawList* p, ImVec2 c, float h, ImU32 col) {
+void triangle_right(ImDrawList *p, ImVec2 c, float h, ImU32 col) {
     p->AddTriangleFilled(ImVec2(c.x - h * 0.45f, c.y - h * 0.5f), ImVec2(c.x + h * 0.5f, c.y),
                          ImVec2(c.x - h * 0.45f, c.y + h * 0.5f), col);
 }
 
-void triangle_left(ImDrawList* p, ImVec2 c, float h, ImU32 col) {
+void triangle_left(ImDrawList *p, ImVec2 c, float h, ImU32 col) {
     p->AddTriangleFilled(ImVec2(c.x + h * 0.45f, c.y - h * 0.5f), ImVec2(c.x + h * 0.45f, c.y + h * 0.5f),
                          ImVec2(c.x - h * 0.5f, c.y), col);
 }
 
-void bar(ImDrawList* p, float x, ImVec2 c, float h, float w, ImU32 col) {
+void bar(ImDrawList *p, float x, ImVec2 c, float h, float w, ImU32 col) {
     p->AddRectFilled(ImVec2(x, c.y - h * 0.5f), ImVec2(x + w, c.y + h * 0.5f), col);
 }
 
-void paint_shape(ImDrawList* p, float size, ImVec2 c, char32_t symbol, ImU32 col) {
+void paint_shape(ImDrawList *p, float size, ImVec2 c, char32_t symbol, ImU32 col) {
     float h = size * 0.6f; // about the cap height of a symbol at this size
     float w = size * 0.13f;
     switch (symbol) {
@@ -59,7 +59,7 @@ void paint_shape(ImDrawList* p, float size, ImVec2 c, char32_t symbol, ImU32 col
 
 } // namespace
 
-bool font_has_glyphs(const ImFont* font, std::string_view text) {
+bool font_has_glyphs(const ImFont *font, std::string_view text) {
     if (!font)
         return false;
     for (char32_t c : decode_utf8(text)) {
@@ -69,11 +69,11 @@ bool font_has_glyphs(const ImFont* font, std::string_view text) {
     return true;
 }
 
-void paint_media_glyph(ImDrawList* painter, ImFont* font, float size, ImVec2 centre, std::string_view glyph,
+void paint_media_glyph(ImDrawList *painter, ImFont *font, float size, ImVec2 centre, std::string_view glyph,
                        ImU32 color) {
     if (font_has_glyphs(font, glyph)) {
-        const char* begin = glyph.data();
-        const char* end = begin + glyph.size();
+        const char *begin = glyph.data();
+        const char *end = begin + glyph.size();
         ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, begin, end);
         ImVec2 at(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f);
         painter->AddText(font, size, at, color, begin, end);

@@ -9,10 +9,10 @@
 namespace orvi {
 
 // True when the font has a glyph of its own for every character of `text`.
-bool font_has_glyphs(const ImFont* font, std::string_view text);
+bool font_has_glyphs(const ImFont *font, std::string_view text);
 
 // Paints `glyph` at `size` points centred on `centre`, with the font or as a shape.
-void paint_media_glyph(ImDrawList* painter, ImFont* font, float size, ImVec2 centre, std::string_view glyph,
+void paint_media_glyph(ImDrawList *painter, ImFont *font, float size, ImVec2 centre, std::string_view glyph,
                        ImU32 color);
 
 } // namespace orvi

@@ -40,7 +40,7 @@ std::string media_app_name(std::string_view source_app_id) {
     return std::string(name);
 }
 
-std::optional<NowPlaying> now_playing_from_session(const std::optional<sys::MediaSessionState>& session) {
+std::optional<NowPlaying> now_playing_from_session(const std::optional<sys::MediaSessionState> &session) {
     if (!session || session->title.empty())
         return std::nullopt;
     // Player texts are drawn as they come; the GUI shows precomposed letters only.
@@ -52,7 +52,8 @@ std::optional<NowPlaying> now_playing_from_session(const std::optional<sys::Medi
     };
 }
 
-bool store_now_playing(const Shared<std::optional<NowPlaying>>& now_playing, std::optional<NowPlaying> value) {
+bool store_now_playing(const Shared<std::optional<NowPlaying>> &now_playing,
+                       std::optional<NowPlaying> value) {
     auto stored = now_playing.lock();
     if (*stored == value)
         return false;

@@ -19,10 +19,10 @@ namespace orvi {
 std::string media_app_name(std::string_view source_app_id);
 
 // What a read of the current session shows; none without a session or with an empty title.
-std::optional<NowPlaying> now_playing_from_session(const std::optional<sys::MediaSessionState>& session);
+std::optional<NowPlaying> now_playing_from_session(const std::optional<sys::MediaSessionState> &session);
 
 // Compare-then-store under the lock; true when the stored value changed.
-bool store_now_playing(const Shared<std::optional<NowPlaying>>& now_playing, std::optional<NowPlaying> value);
+bool store_now_playing(const Shared<std::optional<NowPlaying>> &now_playing, std::optional<NowPlaying> value);
 
 // The thread's body: waits up to 1.5 s for a command, carries it out and pauses 250 ms, reads the
 // session and stores it, asking for a repaint only when it changed. Returns when the command

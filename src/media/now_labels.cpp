@@ -20,14 +20,16 @@ std::string_view weekday_name(int day_of_week) {
     return weekday_names[static_cast<std::size_t>(index)];
 }
 
-std::string clock_text(const LocalTime& now) { return fmt::format("{:02}:{:02}", now.hour, now.minute); }
+std::string clock_text(const LocalTime &now) {
+    return fmt::format("{:02}:{:02}", now.hour, now.minute);
+}
 
-std::string date_text(const LocalTime& now) {
+std::string date_text(const LocalTime &now) {
     return fmt::format("{}, {:02}/{:02}/{}", weekday_name(now.weekday), now.day, now.month, now.year);
 }
 
-std::array<StatRow, 3> stat_rows(const Data& data, const std::vector<ClipEntry>& clips) {
-    auto open = std::count_if(data.notes.begin(), data.notes.end(), [](const Note& n) { return !n.done; });
+std::array<StatRow, 3> stat_rows(const Data &data, const std::vector<ClipEntry> &clips) {
+    auto open = std::count_if(data.notes.begin(), data.notes.end(), [](const Note &n) { return !n.done; });
     return {{
         {"Clipboard", fmt::format("{} mục", clips.size())},
         {"Việc cần làm", fmt::format("{} việc", open)},
@@ -35,11 +37,13 @@ std::array<StatRow, 3> stat_rows(const Data& data, const std::vector<ClipEntry>&
     }};
 }
 
-std::string now_playing_title_line(const NowPlaying& now_playing) { return ellipsize(now_playing.title, 40); }
+std::string now_playing_title_line(const NowPlaying &now_playing) {
+    return ellipsize(now_playing.title, 40);
+}
 
-std::string now_playing_detail_line(const NowPlaying& now_playing) {
+std::string now_playing_detail_line(const NowPlaying &now_playing) {
     std::string line;
-    for (const std::string* part : {&now_playing.artist, &now_playing.app}) {
+    for (const std::string *part : {&now_playing.artist, &now_playing.app}) {
         if (part->empty())
             continue;
         if (!line.empty())

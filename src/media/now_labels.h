@@ -18,9 +18,9 @@ namespace orvi {
 std::string_view weekday_name(int day_of_week);
 
 // "09:07"
-std::string clock_text(const LocalTime& now);
+std::string clock_text(const LocalTime &now);
 // "Chủ nhật, 05/01/2025"
-std::string date_text(const LocalTime& now);
+std::string date_text(const LocalTime &now);
 
 struct StatRow {
     std::string_view caption;
@@ -28,12 +28,12 @@ struct StatRow {
 };
 
 // Clipboard items (pinned included), open to-dos and today's water, in the order drawn.
-std::array<StatRow, 3> stat_rows(const Data& data, const std::vector<ClipEntry>& clips);
+std::array<StatRow, 3> stat_rows(const Data &data, const std::vector<ClipEntry> &clips);
 
 // The title cut to 40 characters.
-std::string now_playing_title_line(const NowPlaying& now_playing);
+std::string now_playing_title_line(const NowPlaying &now_playing);
 // The non-empty ones of artist and app joined by " · ", cut to 50 characters.
-std::string now_playing_detail_line(const NowPlaying& now_playing);
+std::string now_playing_detail_line(const NowPlaying &now_playing);
 
 struct MediaButton {
     std::string_view glyph;

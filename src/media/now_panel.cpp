@@ -17,7 +17,9 @@ constexpr Rgba secondary_text{140, 150, 175, 255};
 constexpr float art_size = 52;
 constexpr float icon_button_size = 36;
 
-void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+void text(std::string_view s) {
+    ImGui::TextUnformatted(s.data(), s.data() + s.size());
+}
 
 void secondary(std::string_view s) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_imgui(secondary_text)));
@@ -27,7 +29,7 @@ void secondary(std::string_view s) {
 
 // The art tile: the accent ramp over a square, from top-left (0) to bottom-right (1), with a note on it.
 void art_tile(ImVec2 min) {
-    ImDrawList* painter = ImGui::GetWindowDrawList();
+    ImDrawList *painter = ImGui::GetWindowDrawList();
     float alpha = ImGui::GetStyle().Alpha;
     ImVec2 max(min.x + art_size, min.y + art_size);
     Mesh mesh;
@@ -41,7 +43,7 @@ void art_tile(ImVec2 min) {
     add_mesh(painter, mesh);
 
     ui::push_font(ui::Family::Bold, 24);
-    ImFont* font = ImGui::GetFont();
+    ImFont *font = ImGui::GetFont();
     ui::pop_font();
     ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
     paint_media_glyph(painter, font, 24, centre, "♪", ImGui::GetColorU32(IM_COL32_WHITE));
@@ -49,7 +51,7 @@ void art_tile(ImVec2 min) {
 
 } // namespace
 
-void now_header(const LocalTime& now, const Data& data, const std::vector<ClipEntry>& clips) {
+void now_header(const LocalTime &now, const Data &data, const std::vector<ClipEntry> &clips) {
     ImGui::BeginGroup();
     clock_panel(now);
     ImGui::SameLine(0, 12);
@@ -57,7 +59,7 @@ void now_header(const LocalTime& now, const Data& data, const std::vector<ClipEn
     ImGui::EndGroup();
 }
 
-void clock_panel(const LocalTime& now) {
+void clock_panel(const LocalTime &now) {
     ImGui::BeginGroup();
     ui::push_font(ui::Family::Bold, 46);
     text(clock_text(now));
@@ -66,10 +68,10 @@ void clock_panel(const LocalTime& now) {
     ImGui::EndGroup();
 }
 
-void stat_tiles(const Data& data, const std::vector<ClipEntry>& clips) {
+void stat_tiles(const Data &data, const std::vector<ClipEntry> &clips) {
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(0, 8));
-    for (const auto& row : stat_rows(data, clips))
+    for (const auto &row : stat_rows(data, clips))
         stat_tile(row.caption, row.value);
     ImGui::EndGroup();
 }
@@ -84,11 +86,11 @@ void stat_tile(std::string_view caption, std::string_view value) {
     ImGui::EndGroup();
 }
 
-void media_block(const std::optional<NowPlaying>& now_playing, const Sender<MediaCommand>& commands) {
+void media_block(const std::optional<NowPlaying> &now_playing, const Sender<MediaCommand> &commands) {
     media_empty_state(now_playing, commands);
 }
 
-void media_empty_state(const std::optional<NowPlaying>& now_playing, const Sender<MediaCommand>& commands) {
+void media_empty_state(const std::optional<NowPlaying> &now_playing, const Sender<MediaCommand> &commands) {
     if (now_playing) {
         now_playing_card(*now_playing, commands);
         return;
@@ -99,8 +101,8 @@ void media_empty_state(const std::optional<NowPlaying>& now_playing, const Sende
     ImGui::PopTextWrapPos();
 }
 
-void now_playing_card(const NowPlaying& now_playing, const Sender<MediaCommand>& commands) {
-    const ImGuiStyle& style = ImGui::GetStyle();
+void now_playing_card(const NowPlaying &now_playing, const Sender<MediaCommand> &commands) {
+    const ImGuiStyle &style = ImGui::GetStyle();
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
 
@@ -120,7 +122,8 @@ void now_playing_card(const NowPlaying& now_playing, const Sender<MediaCommand>&
     float text_height = title_height + style.ItemSpacing.y + ImGui::GetTextLineHeight();
     ImGui::SetCursorScreenPos(ImVec2(text_left, origin.y + std::max(0.0f, (art_size - text_height) * 0.5f)));
     ImGui::PushClipRect(ImVec2(text_left, origin.y),
-                        ImVec2(std::max(text_left, buttons_left - style.ItemSpacing.x), origin.y + art_size), true);
+                        ImVec2(std::max(text_left, buttons_left - style.ItemSpacing.x), origin.y + art_size),
+                        true);
     now_playing_text(now_playing);
     ImGui::PopClipRect();
 
@@ -129,7 +132,7 @@ void now_playing_card(const NowPlaying& now_playing, const Sender<MediaCommand>&
     ImGui::EndGroup();
 }
 
-void now_playing_text(const NowPlaying& now_playing) {
+void now_playing_text(const NowPlaying &now_playing) {
     ImGui::BeginGroup();
     ui::push_font(ui::Family::Bold, 15);
     text(now_playing_title_line(now_playing));
@@ -138,7 +141,7 @@ void now_playing_text(const NowPlaying& now_playing) {
     ImGui::EndGroup();
 }
 
-void media_buttons(bool playing, const Sender<MediaCommand>& commands) {
+void media_buttons(bool playing, const Sender<MediaCommand> &commands) {
     static constexpr std::string_view ids[] = {"previous", "play_pause", "next"};
     auto buttons = media_buttons_left_to_right(playing);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -159,10 +162,11 @@ bool icon_button(std::string_view glyph, std::string_view id) {
     ImVec2 min = ImGui::GetItemRectMin();
     ImVec2 max = ImGui::GetItemRectMax();
     ui::push_font(ui::Family::Proportional, 16);
-    ImFont* font = ImGui::GetFont();
+    ImFont *font = ImGui::GetFont();
     ui::pop_font();
-    paint_media_glyph(ImGui::GetWindowDrawList(), font, 16, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f),
-                      glyph, ImGui::GetColorU32(ImGuiCol_Text));
+    paint_media_glyph(ImGui::GetWindowDrawList(), font, 16,
+                      ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), glyph,
+                      ImGui::GetColorU32(ImGuiCol_Text));
     return clicked;
 }
 

@@ -12,7 +12,7 @@ struct NowPlaying {
     std::string artist;
     std::string app; // the playing application's name
     bool playing = false;
-    bool operator==(const NowPlaying&) const = default;
+    bool operator==(const NowPlaying &) const = default;
 };
 
 // One byte from the UI thread to the watcher.

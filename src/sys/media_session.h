@@ -27,11 +27,11 @@ class MediaSessionManager {
 public:
     struct Impl;
     explicit MediaSessionManager(std::unique_ptr<Impl> impl);
-    MediaSessionManager(MediaSessionManager&&) noexcept;
-    MediaSessionManager& operator=(MediaSessionManager&&) noexcept;
+    MediaSessionManager(MediaSessionManager &&) noexcept;
+    MediaSessionManager &operator=(MediaSessionManager &&) noexcept;
     ~MediaSessionManager();
 
-    Impl& impl() { return *m_impl; }
+    Impl &impl() { return *m_impl; }
 
 private:
     std::unique_ptr<Impl> m_impl;
@@ -41,10 +41,10 @@ private:
 std::expected<MediaSessionManager, std::string> open_media_session_manager();
 
 // The current session's state; none when there is no current session or it cannot be read.
-std::optional<MediaSessionState> read_current_media_session(MediaSessionManager& manager);
+std::optional<MediaSessionState> read_current_media_session(MediaSessionManager &manager);
 
 // Sends a transport control to the current session and waits until it was delivered. Failures,
 // and the absence of a current session, are ignored: the next read shows what really happened.
-void send_media_control(MediaSessionManager& manager, MediaControl control);
+void send_media_control(MediaSessionManager &manager, MediaControl control);
 
 } // namespace orvi::sys

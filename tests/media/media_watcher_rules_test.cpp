@@ -10,22 +10,24 @@ TEST(MediaAppName, TrimsPathAndTrailingExe) {
         {"C:\\Program Files\\Spotify\\Spotify.exe", "Spotify"},
         {"C:\\Windows\\vlc.exe.exe", "vlc"},
         {"SpotifyAB.SpotifyMusic_zpdnekdrzrea0!Spotify", "SpotifyAB.SpotifyMusic_zpdnekdrzrea0!Spotify"},
-        {"Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic", "Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic"},
+        {"Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic",
+         "Microsoft.ZuneMusic_8wekyb3d8bbwe!Microsoft.ZuneMusic"},
         {"C:\\Apps\\PLAYER.EXE", "PLAYER.EXE"}, // exact case only
         {"chrome.exe", "chrome"},
         {"C:\\Apps\\", ""},
         {".exe", ""},
         {"my.exe.player", "my.exe.player"}, // only trailing ones
-        {"Firefox", "Firefox"},               // an MPRIS identity passes unchanged
+        {"Firefox", "Firefox"},             // an MPRIS identity passes unchanged
         {"", ""},
     };
-    for (const auto& [id, name] : table)
+    for (const auto &[id, name] : table)
         EXPECT_EQ(media_app_name(id), name) << id;
 }
 
 TEST(MediaWatcherRules, EmptyTitleOrNoSessionGivesNone) {
     EXPECT_EQ(now_playing_from_session(std::nullopt), std::nullopt);
-    EXPECT_EQ(now_playing_from_session(sys::MediaSessionState{"", "Artist", "Spotify.exe", true}), std::nullopt);
+    EXPECT_EQ(now_playing_from_session(sys::MediaSessionState{"", "Artist", "Spotify.exe", true}),
+              std::nullopt);
 
     auto np = now_playing_from_session(sys::MediaSessionState{"Title", "", "C:\\x\\Spotify.exe", true});
     ASSERT_TRUE(np);

@@ -30,7 +30,7 @@ const std::string player_script = std::string(ORVI_MEDIA_TEST_DIR) + "/mpris_tes
 
 class TestPlayer {
 public:
-    TestPlayer(const DbusSession& bus, std::string name, std::string identity)
+    TestPlayer(const DbusSession &bus, std::string name, std::string identity)
         : m_bus(bus), m_name(std::move(name)),
           m_process(std::vector<std::string>{"/usr/bin/python3", player_script, m_name, std::move(identity)},
                     bus.env()) {
@@ -39,14 +39,15 @@ public:
             throw std::runtime_error("test player did not start: " + m_process.err());
     }
 
-    const std::string& name() const { return m_name; }
+    const std::string &name() const { return m_name; }
 
     // What it plays: artists separated by "|", status "Playing", "Paused" or "Stopped".
-    void set(const std::string& title, const std::string& artists, const std::string& status) {
-        auto result = run({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + m_name,
-                           "/org/mpris/MediaPlayer2", "org.orvi.TestPlayer.Set", "string:" + title,
-                           "string:" + artists, "string:" + status},
-                          m_bus.env(), 10s);
+    void set(const std::string &title, const std::string &artists, const std::string &status) {
+        auto result =
+            run({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + m_name,
+                 "/org/mpris/MediaPlayer2", "org.orvi.TestPlayer.Set", "string:" + title, "string:" + artists,
+                 "string:" + status},
+                m_bus.env(), 10s);
         ASSERT_EQ(result.exit_code, 0) << result.err;
     }
 
@@ -60,7 +61,7 @@ public:
     void quit() { m_process.terminate(); }
 
 private:
-    const DbusSession& m_bus;
+    const DbusSession &m_bus;
     std::string m_name;
     ChildProcess m_process;
 };
@@ -91,7 +92,7 @@ protected:
         watcher.get();
     }
 
-    bool shows(const std::optional<NowPlaying>& expected, std::chrono::milliseconds timeout = follow_time) {
+    bool shows(const std::optional<NowPlaying> &expected, std::chrono::milliseconds timeout = follow_time) {
         return wait_until([&] { return now_playing.snapshot() == expected; }, timeout);
     }
 
@@ -207,13 +208,13 @@ TEST_F(MediaWatcherTest, NoPlayerShowsNothingAndCommandsGoNowhere) {
 
 // Without a session bus the watcher ends at once and later commands are refused.
 TEST(MediaWatcherNoBus, EndsAtOnce) {
-    const std::vector<std::pair<const char*, const char*>> environments[] = {
+    const std::vector<std::pair<const char *, const char *>> environments[] = {
         {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvi-bus"}},
         {{"DBUS_SESSION_BUS_ADDRESS", nullptr}, {"XDG_RUNTIME_DIR", "/nonexistent"}},
         {{"DBUS_SESSION_BUS_ADDRESS", nullptr}, {"XDG_RUNTIME_DIR", nullptr}},
     };
-    for (const auto& environment : environments) {
-        for (const auto& [name, value] : environment) {
+    for (const auto &environment : environments) {
+        for (const auto &[name, value] : environment) {
             if (value)
                 ::setenv(name, value, 1);
             else
@@ -221,8 +222,8 @@ TEST(MediaWatcherNoBus, EndsAtOnce) {
         }
         auto channel = make_channel<MediaCommand>();
         Shared<std::optional<NowPlaying>> now_playing;
-        auto done = std::async(std::launch::async, media_watcher, std::move(channel.receiver), std::as_const(now_playing),
-                               ui::RepaintHandle());
+        auto done = std::async(std::launch::async, media_watcher, std::move(channel.receiver),
+                               std::as_const(now_playing), ui::RepaintHandle());
         ASSERT_EQ(done.wait_for(5s), std::future_status::ready);
         EXPECT_FALSE(channel.sender.send(MediaCommand::PlayPause));
         EXPECT_EQ(now_playing.snapshot(), std::nullopt);

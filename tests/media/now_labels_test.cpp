@@ -7,10 +7,10 @@ namespace {
 
 TEST(NowLabels, WeekdayNamesFromSundayAndModuloSeven) {
     const std::pair<int, std::string_view> table[] = {
-        {0, "Chủ nhật"}, {1, "Thứ Hai"}, {2, "Thứ Ba"}, {3, "Thứ Tư"}, {4, "Thứ Năm"},
+        {0, "Chủ nhật"}, {1, "Thứ Hai"}, {2, "Thứ Ba"},   {3, "Thứ Tư"},   {4, "Thứ Năm"},
         {5, "Thứ Sáu"},  {6, "Thứ Bảy"}, {7, "Chủ nhật"}, {13, "Thứ Bảy"}, {-1, "Thứ Bảy"},
     };
-    for (const auto& [day, name] : table)
+    for (const auto &[day, name] : table)
         EXPECT_EQ(weekday_name(day), name) << "day of week " << day;
 }
 
@@ -60,7 +60,7 @@ TEST(NowLabels, DetailLineJoinsOnlyNonEmptyParts) {
         {"Mỹ Tâm", "", "Mỹ Tâm"},
         {"", "", ""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         NowPlaying np{.title = "Bài hát", .artist = c.artist, .app = c.app, .playing = true};
         EXPECT_EQ(now_playing_detail_line(np), c.expected) << c.artist << " / " << c.app;
     }

@@ -20,19 +20,20 @@ class NowPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
+        ImGuiIO &io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(800, 600);
         io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
+        unsigned char *pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h); // the built-in font only
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
     // One frame of a fixed window with `draw` inside; returns the window's draw list copy.
-    template <typename F> std::vector<ImDrawVert> frame(F draw, ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
-        ImGuiIO& io = ImGui::GetIO();
+    template <typename F>
+    std::vector<ImDrawVert> frame(F draw, ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
+        ImGuiIO &io = ImGui::GetIO();
         io.MousePos = mouse;
         io.MouseDown[0] = down;
         ImGui::NewFrame();
@@ -40,7 +41,7 @@ protected:
         ImGui::SetNextWindowSize(ImVec2(panel_width, 300));
         ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
         draw();
-        ImDrawList* list = ImGui::GetWindowDrawList();
+        ImDrawList *list = ImGui::GetWindowDrawList();
         std::vector<ImDrawVert> vertices(list->VtxBuffer.begin(), list->VtxBuffer.end());
         ImGui::End();
         ImGui::Render();
@@ -69,7 +70,7 @@ TEST_F(NowPanelTest, ButtonsReadPreviousPlayPauseNextAtTheRightEnd) {
                 hits.emplace_back(x, *got.value);
         }
         std::vector<MediaCommand> order;
-        for (const auto& [x, command] : hits) {
+        for (const auto &[x, command] : hits) {
             if (order.empty() || order.back() != command)
                 order.push_back(command);
         }
@@ -90,7 +91,7 @@ TEST_F(NowPanelTest, ArtTileIsTheAccentRampOverItsSquare) {
     std::optional<NowPlaying> np = NowPlaying{"Title", "", "", true};
     auto vertices = frame([&] { media_block(np, channel.sender); });
     auto has_vertex = [&](ImVec2 pos, Rgba color) {
-        for (const auto& v : vertices) {
+        for (const auto &v : vertices) {
             if (v.pos.x == pos.x && v.pos.y == pos.y && v.col == to_imgui(color))
                 return true;
         }
@@ -114,7 +115,7 @@ TEST_F(NowPanelTest, EveryStateDrawsAndTheEmptyStateHasNoButtons) {
         NowPlaying{std::string(200, 'x'), std::string(200, 'y'), "App", true},
         NowPlaying{"Title", "", "", false},
     };
-    for (const auto& np : states) {
+    for (const auto &np : states) {
         auto draw = [&] {
             now_header(now, data, clips);
             media_block(np, channel.sender);
@@ -131,10 +132,10 @@ TEST_F(NowPanelTest, EveryStateDrawsAndTheEmptyStateHasNoButtons) {
 }
 
 TEST_F(NowPanelTest, SymbolsMissingFromTheFontAreDrawnAsShapes) {
-    ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    ImFont *font = ImGui::GetIO().Fonts->Fonts[0];
     EXPECT_TRUE(font_has_glyphs(font, "a"));
     ImGui::NewFrame();
-    ImDrawList* painter = ImGui::GetForegroundDrawList();
+    ImDrawList *painter = ImGui::GetForegroundDrawList();
     for (std::string_view glyph : {"⏮", "⏸", "▶", "⏭", "♪"}) {
         EXPECT_FALSE(font_has_glyphs(font, glyph)) << glyph; // the built-in font has none of them
         int before = painter->VtxBuffer.Size;
