@@ -68,6 +68,11 @@ void docs_heading(std::vector<fs::path>& doc_inputs) {
     }
 }
 
+Rgba tool_button_fill(std::size_t i, std::size_t n) {
+    float t = static_cast<float>(i) / static_cast<float>(std::max<std::size_t>(n, 1));
+    return premultiplied(ramp_color(t), 0.75f);
+}
+
 bool deselect_button(std::vector<fs::path>& paths) {
     ImGui::PushID(&paths);
     bool clicked = ImGui::Button("Bỏ chọn");
@@ -97,7 +102,7 @@ void docs_tool_buttons(std::span<const ToolButton> buttons, const ui::RepaintHan
         }
         float t = static_cast<float>(i) / static_cast<float>(std::max<std::size_t>(n, 1));
         Rgba base = ramp_color(t);
-        ImGui::PushStyleColor(ImGuiCol_Button, to_imgui(premultiplied(base, 0.75f)));
+        ImGui::PushStyleColor(ImGuiCol_Button, to_imgui(tool_button_fill(i, n)));
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, to_imgui(premultiplied(base, 0.9f)));
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, to_imgui(base));
         ImGui::PushID(static_cast<int>(buttons[i].tool));

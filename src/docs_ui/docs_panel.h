@@ -1,6 +1,7 @@
 #pragma once
 // The "Công cụ" tab's document panel and its job rows.
 
+#include "app/paint.h"
 #include "base/shared.h"
 #include "docs/doc_job.h"
 #include "docs/doc_tool.h"
@@ -25,6 +26,9 @@ void docs_heading(std::vector<std::filesystem::path>& doc_inputs);
 void docs_tool_buttons(std::span<const ToolButton> buttons, const ui::RepaintHandle& ctx,
                        std::vector<std::filesystem::path>& doc_inputs, const Shared<DocJobList>& doc_jobs,
                        std::unique_ptr<PdfViewer>& pdf);
+
+// The fill of button i of n: the accent ramp at i / max(n, 1), 75 % opaque (premultiplied).
+Rgba tool_button_fill(std::size_t i, std::size_t n);
 
 // "Bỏ chọn": a click empties the list. True when it was clicked.
 bool deselect_button(std::vector<std::filesystem::path>& paths);
