@@ -1,5 +1,6 @@
 #include "docs/pdf_write.h"
 
+#include "base/fs_path.h"
 #include "docs/pdf_document.h"
 
 #include <qpdf/QPDFWriter.hh>
@@ -10,7 +11,9 @@ std::expected<void, std::string> write_pdf(QPDF& pdf, const std::filesystem::pat
                                            const PdfWriteOptions& options) {
     use_best_flate_level();
     try {
-        QPDFWriter writer(pdf, path.c_str());
+        // qpdf takes file names as UTF-8 on every platform; the writer keeps the pointer until it writes.
+        std::string name = path_to_utf8(path);
+        QPDFWriter writer(pdf, name.c_str());
         writer.setCompressStreams(true);
         writer.setDecodeLevel(qpdf_dl_generalized);
         writer.setRecompressFlate(true);

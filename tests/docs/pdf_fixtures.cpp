@@ -5,7 +5,6 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <regex>
 #include <stdexcept>
 
 namespace orvi::testing {
@@ -74,11 +73,12 @@ fs::path encrypt_fixture(const fs::path& in, const fs::path& out) {
 
 int pdfinfo_pages(const fs::path& path) {
     auto result = run({"pdfinfo", path.string()});
-    std::smatch match;
-    static const std::regex pages_line(R"(Pages:\s+(\d+))");
-    if (result.exit_code != 0 || !std::regex_search(result.out, match, pages_line))
+    auto at = result.out.find("Pages:");
+    if (result.exit_code != 0 || at == std::string::npos)
         return -1;
-    return std::stoi(match[1]);
+    at = result.out.find_first_not_of(' ', at + 6);
+    auto end = result.out.find('\n', at);
+    return std::stoi(result.out.substr(at, end - at));
 }
 
 bool qpdf_check_ok(const fs::path& path) {

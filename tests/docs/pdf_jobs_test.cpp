@@ -148,7 +148,9 @@ TEST_F(PdfJobs, CompressDropsEmptyStreams) {
         pdf.processFile(source.c_str());
         auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
         pages[1].getObjectHandle().replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
-        QPDFWriter writer(pdf, (dir / "empty.pdf").c_str());
+        // The writer keeps the name's pointer until it writes.
+        fs::path target = dir / "empty.pdf";
+        QPDFWriter writer(pdf, target.c_str());
         writer.setCompressStreams(false);
         writer.write();
     }
