@@ -1,0 +1,89 @@
+#include "docs/pdf_fixtures.h"
+
+#include <fmt/format.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <stdexcept>
+
+namespace orvi::testing {
+
+namespace fs = std::filesystem;
+
+fs::path write_fixture_pdf(const fs::path& path, const FixtureOptions& options) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+    resources.getKey("/Font").replaceKey("/F1", font);
+    QPDFObjectHandle media_box = QPDFObjectHandle::parse("[0 0 612 792]");
+    if (options.inherited) {
+        pages.replaceKey("/MediaBox", media_box);
+        pages.replaceKey("/Resources", resources);
+    }
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (int k = 1; k <= options.pages; ++k) {
+        std::string content;
+        if (options.no_text) {
+            content = "0.5 g 72 72 300 300 re f\n";
+        } else {
+            std::string text = fmt::format(fmt::runtime(options.page_text), k);
+            content = fmt::format("BT /F1 12 Tf 72 720 Td ({}) Tj ET\n", text);
+        }
+        if (options.bloated)
+            for (int pad = 0; pad < 2000; ++pad)
+                content += fmt::format("% filler line {} of page {} for the compressor\n", pad, k);
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content);
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/Parent", pages);
+        page.replaceKey("/Contents", stream);
+        if (!options.inherited) {
+            page.replaceKey("/MediaBox", media_box);
+            page.replaceKey("/Resources", resources);
+        }
+        kids.appendItem(pdf.makeIndirectObject(page));
+    }
+    pages.replaceKey("/Kids", kids);
+    pages.replaceKey("/Count", QPDFObjectHandle::newInteger(options.pages));
+    // An outline, so that tests can see it does not reach the outputs.
+    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
+    pdf.getRoot().replaceKey("/Outlines", outlines);
+
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setStaticID(true);
+    if (options.bloated) {
+        writer.setCompressStreams(false);
+        writer.setObjectStreamMode(qpdf_o_disable);
+    }
+    writer.write();
+    return path;
+}
+
+fs::path encrypt_fixture(const fs::path& in, const fs::path& out) {
+    auto result = run({"qpdf", "--encrypt", "u", "o", "256", "--", in.string(), out.string()});
+    if (result.exit_code != 0)
+        throw std::runtime_error("qpdf --encrypt failed: " + result.err);
+    return out;
+}
+
+int pdfinfo_pages(const fs::path& path) {
+    auto result = run({"pdfinfo", path.string()});
+    auto at = result.out.find("Pages:");
+    if (result.exit_code != 0 || at == std::string::npos)
+        return -1;
+    at = result.out.find_first_not_of(' ', at + 6);
+    auto end = result.out.find('\n', at);
+    return std::stoi(result.out.substr(at, end - at));
+}
+
+bool qpdf_check_ok(const fs::path& path) {
+    auto result = run({"qpdf", "--check", path.string()});
+    return result.exit_code == 0;
+}
+
+} // namespace orvi::testing

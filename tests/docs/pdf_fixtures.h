@@ -1,0 +1,35 @@
+#pragma once
+// Small PDFs that the document tests write for themselves.
+
+#include "support/process.h"
+
+#include <filesystem>
+#include <string>
+
+namespace orvi::testing {
+
+struct FixtureOptions {
+    int pages = 1;
+    // /MediaBox and /Resources only on the page-tree node, so every page inherits them.
+    bool inherited = true;
+    // Uncompressed streams padded with repeated text: a file that compresses well.
+    bool bloated = false;
+    // Pages without text (a drawn rectangle only), like a scanned document.
+    bool no_text = false;
+    // The text shown on page k (1-based); "{}" is replaced by k.
+    std::string page_text = "Trang {} cua tai lieu";
+};
+
+// Writes a PDF whose page k shows the page text; returns the path.
+std::filesystem::path write_fixture_pdf(const std::filesystem::path& path, const FixtureOptions& options);
+
+// The same file encrypted with user password "u" and owner password "o" (AES-256), by the qpdf tool.
+std::filesystem::path encrypt_fixture(const std::filesystem::path& in, const std::filesystem::path& out);
+
+// Page count reported by pdfinfo, or -1.
+int pdfinfo_pages(const std::filesystem::path& path);
+
+// Whether `qpdf --check` accepts the file.
+bool qpdf_check_ok(const std::filesystem::path& path);
+
+} // namespace orvi::testing
