@@ -255,6 +255,10 @@ std::expected<Data, std::string> parse_data(std::string_view bytes) {
     // The JSON reader would step over a byte-order mark; the file format has none.
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return std::unexpected(unreadable);
+    // It also takes a NUL byte for the end of the input. No JSON text holds one raw, not even in a
+    // string, so a file with one is unreadable, whatever follows it.
+    if (bytes.find('\0') != std::string_view::npos)
+        return std::unexpected(unreadable);
     Data data;
     DataReader reader(data);
     bool ok = false;
