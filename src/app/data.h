@@ -14,8 +14,8 @@ inline constexpr const char* default_share_url = "https://share.orvi.app";
 // read without protecting the same code again, and so that a protected text this user cannot open
 // (a file copied from another account, a lost key) is not destroyed by the next save.
 struct StoredToken {
-    std::string plain;  // the code the protected text stands for ("" when it could not be opened)
-    std::string stored; // the protected text exactly as read; empty when the file held none
+    std::string plain;  // the code `stored` stands for ("" when a protected text could not be opened)
+    std::string stored; // the file's text exactly as read: protected, or a code written in plain
 };
 
 struct Settings {

@@ -48,7 +48,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
 void open_share_token(Settings& settings) {
     std::string_view text = settings.share_token;
     if (!text.starts_with(protected_token_marker)) {
-        settings.share_token_stored = {};
+        settings.share_token_stored = {settings.share_token, settings.share_token};
         return;
     }
     std::string stored = settings.share_token;
@@ -62,12 +62,14 @@ void open_share_token(Settings& settings) {
 
 std::string sealed_share_token(const Settings& settings) {
     const StoredToken& kept = settings.share_token_stored;
-    if (!kept.stored.empty() && settings.share_token == kept.plain)
+    bool kept_protected = kept.stored.starts_with(protected_token_marker);
+    if (kept_protected && settings.share_token == kept.plain)
         return kept.stored;
     if (settings.share_token.empty())
         return {};
     if (auto bytes = sys::protect_secret(settings.share_token))
         return std::string(protected_token_marker) + base64_encode(*bytes);
+    // What the file held is already on the disk: keeping it puts nothing new in the clear.
     return kept.stored;
 }
 

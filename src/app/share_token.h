@@ -19,14 +19,14 @@ std::string base64_encode(std::string_view bytes);
 // Only canonical Base64: whole groups of four, padding only at the end, no white space.
 std::optional<std::string> base64_decode(std::string_view text);
 
-// After reading: turns the file's `share_token` into the plain code, keeping the file's protected
-// text in `share_token_stored`. A protected text that cannot be opened gives an empty code.
+// After reading: turns the file's `share_token` into the plain code, keeping the file's text in
+// `share_token_stored`. A protected text that cannot be opened gives an empty code.
 void open_share_token(Settings& settings);
 
 // Before writing: the text `share_token` is written as. The protected text that was read is
 // written back unchanged while the code is the one it stands for; a new code is protected anew.
-// Protection never falls back to writing the code in plain: when it fails, the earlier protected
-// text is kept if there is one, else nothing is written for the code.
+// Protection never falls back to writing a code in plain: when it fails, the text the file held
+// at load time is written again (nothing new reaches the disk in the clear, nothing is lost).
 std::string sealed_share_token(const Settings& settings);
 
 } // namespace orvi

@@ -206,6 +206,19 @@ TEST_F(DataFile, DamagedProtectedTextReadsAsAnEmptyCode) {
     }
 }
 
+TEST_F(DataFile, WhenProtectionFailsNoCodeIsWrittenInPlainAndNoneIsLost) {
+    write_file(dir / "share", "a file where the key folder belongs");
+    write_file(file(), R"({"settings": {"share_token": "cũ"}})");
+    Data loaded = load_data();
+    save_data(loaded);
+    EXPECT_EQ(token_in_file(), "cũ") << "the code the file held in plain stays as it was";
+
+    loaded.settings.share_token = "mới";
+    save_data(loaded);
+    EXPECT_EQ(read_file(file()).find("mới"), std::string::npos);
+    EXPECT_EQ(token_in_file(), "cũ");
+}
+
 TEST_F(DataFile, FailedWriteOfTheTemporaryFileLeavesTheFileUntouched) {
     Data old;
     old.notes = {{"giữ lại", false}};
