@@ -77,7 +77,9 @@ std::span<const Member> members_of(Kind kind) {
 }
 
 // Records whose members must all be present; the root and the settings have defaults instead.
-bool needs_every_member(Kind kind) { return kind == Kind::Note || kind == Kind::Bookmark || kind == Kind::Water; }
+bool needs_every_member(Kind kind) {
+    return kind == Kind::Note || kind == Kind::Bookmark || kind == Kind::Water;
+}
 
 void* member_target(Kind record, void* target, std::size_t index) {
     switch (record) {

@@ -36,7 +36,8 @@ std::expected<void, std::string> write_file_synced(const std::filesystem::path& 
 // Renames `from` to `to`, replacing `to`, and makes the rename itself durable (the folder's entry).
 // An error after the rename (the folder could not be flushed) is still an error: the new name is
 // in place but may not survive a power cut.
-std::expected<void, std::string> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+std::expected<void, std::string> rename_replacing(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to);
 
 // Renames `from` to `to` only when nothing is at `to`, in one step; Exists when `to` was taken.
 CreateResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

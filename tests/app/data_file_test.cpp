@@ -67,10 +67,28 @@ INSTANTIATE_TEST_SUITE_P(
     Environment, DataFilePath,
     ::testing::Values(PathCase{"xdg_config_home", "/x/cfg", "/home/an", "/x/cfg/Orvi/data.json"},
                       PathCase{"home_only", std::nullopt, "/home/an", "/home/an/.config/Orvi/data.json"},
-                      PathCase{"empty_xdg_counts_as_unset", "", "/home/an", "/home/an/.config/Orvi/data.json"},
+                      PathCase{"empty_xdg_counts_as_unset", "", "/home/an",
+                               "/home/an/.config/Orvi/data.json"},
                       PathCase{"neither", std::nullopt, std::nullopt, fs::path(".") / "Orvi" / "data.json"},
                       PathCase{"both_empty", "", "", fs::path(".") / "Orvi" / "data.json"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFileRelative, WithoutAnyBaseFolderTheFileGoesBelowTheCurrentFolder) {
+    TempDir dir;
+    ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", std::nullopt);
+    env.set("HOME", std::nullopt);
+    env.set("XDG_DATA_HOME", (dir / "share").string());
+    fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    Data d;
+    d.pins = {"ở đây"};
+    save_data(d);
+    Data back = load_data();
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_regular_file(dir / "Orvi" / "data.json"));
+    EXPECT_EQ(back, d);
+}
 
 // Every test gets its own configuration and key folders.
 class DataFile : public ::testing::Test {

@@ -95,7 +95,8 @@ TEST_F(Secret, ConcurrentFirstUsesAllEndWithTheSameKey) {
     std::vector<std::string> sealed(count);
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i)
-        threads.emplace_back([&sealed, i] { sealed[i] = protect_secret("mã " + std::to_string(i)).value_or(""); });
+        threads.emplace_back(
+            [&sealed, i] { sealed[i] = protect_secret("mã " + std::to_string(i)).value_or(""); });
     for (auto& t : threads)
         t.join();
     for (int i = 0; i < count; ++i)

@@ -75,7 +75,8 @@ ReadResult read_whole_file(const std::filesystem::path& path) {
     return {ReadOutcome::Read, std::move(bytes), {}};
 }
 
-std::expected<void, std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_file_synced(const std::filesystem::path& path,
+                                                   std::string_view bytes) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         return std::unexpected(errno_text());
@@ -95,7 +96,8 @@ std::expected<void, std::string> write_file_synced(const std::filesystem::path& 
     return {};
 }
 
-std::expected<void, std::string> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::expected<void, std::string> rename_replacing(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
         return std::unexpected(errno_text());
     // The new name is only on the disk once the folder itself is flushed.
