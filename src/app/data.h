@@ -10,6 +10,14 @@ namespace orvi {
 // The cloud-share server used until the user sets another.
 inline constexpr const char* default_share_url = "https://share.orvi.app";
 
+// The access code as the file held it, kept so that a save can write back the protected text it
+// read without protecting the same code again, and so that a protected text this user cannot open
+// (a file copied from another account, a lost key) is not destroyed by the next save.
+struct StoredToken {
+    std::string plain;  // the code `stored` stands for ("" when a protected text could not be opened)
+    std::string stored; // the file's text exactly as read: protected, or a code written in plain
+};
+
 struct Settings {
     bool auto_dormant = true;
     std::uint32_t idle_secs = 8;
@@ -17,7 +25,15 @@ struct Settings {
     std::string share_token; // plain in memory, protected in the file
     bool share_with_code = true;
     bool auto_update = true;
-    bool operator==(const Settings&) const = default;
+    // Not a setting of its own and never written as a member: `share_token`'s protected text.
+    StoredToken share_token_stored;
+
+    // Equal settings are the six values the user sees; the kept protected text is bookkeeping.
+    bool operator==(const Settings& other) const {
+        return auto_dormant == other.auto_dormant && idle_secs == other.idle_secs &&
+               share_url == other.share_url && share_token == other.share_token &&
+               share_with_code == other.share_with_code && auto_update == other.auto_update;
+    }
 };
 
 struct Note {

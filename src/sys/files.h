@@ -1,8 +1,10 @@
 #pragma once
 // File operations whose exact semantics matter: exclusive creation and durable writes.
 
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orvi::sys {
 
@@ -15,5 +17,29 @@ struct CreateResult {
 
 // Creates an empty file that did not exist before, in one step (O_EXCL / CREATE_NEW).
 CreateResult create_new_file(const std::filesystem::path& path);
+
+enum class ReadOutcome { Read, Missing, Failed };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::Failed;
+    std::string bytes; // the whole file when Read
+    std::string error; // the system's message when Failed
+};
+
+// Reads a whole regular file. Missing only when nothing is at the path (a dangling link included).
+ReadResult read_whole_file(const std::filesystem::path& path);
+
+// Creates or truncates the file, writes all of `bytes` and flushes them to the disk before
+// returning, so that a rename that follows never exposes a file whose content is still in flight.
+std::expected<void, std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames `from` to `to`, replacing `to`, and makes the rename itself durable (the folder's entry).
+// An error after the rename (the folder could not be flushed) is still an error: the new name is
+// in place but may not survive a power cut.
+std::expected<void, std::string> rename_replacing(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to);
+
+// Renames `from` to `to` only when nothing is at `to`, in one step; Exists when `to` was taken.
+CreateResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace orvi::sys

@@ -1,11 +1,40 @@
 #include "sys/files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvi::sys {
+
+namespace {
+
+// Closes the descriptor when the scope ends, unless it was closed (and checked) already.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool close_checked() {
+        int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string errno_text() { return std::strerror(errno); }
+
+} // namespace
 
 CreateResult create_new_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -15,6 +44,87 @@ CreateResult create_new_file(const std::filesystem::path& path) {
         return {CreateOutcome::Failed, std::strerror(errno)};
     }
     ::close(fd);
+    return {CreateOutcome::Created, {}};
+}
+
+ReadResult read_whole_file(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return {ReadOutcome::Missing, {}, {}};
+        return {ReadOutcome::Failed, {}, errno_text()};
+    }
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0)
+        return {ReadOutcome::Failed, {}, errno_text()};
+    if (!S_ISREG(st.st_mode))
+        return {ReadOutcome::Failed, {}, std::strerror(EISDIR)};
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[16384];
+    while (true) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {ReadOutcome::Failed, {}, errno_text()};
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return {ReadOutcome::Read, std::move(bytes), {}};
+}
+
+std::expected<void, std::string> write_file_synced(const std::filesystem::path& path,
+                                                   std::string_view bytes) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return std::unexpected(errno_text());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::unexpected(errno_text());
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0)
+        return std::unexpected(errno_text());
+    if (!fd.close_checked())
+        return std::unexpected(errno_text());
+    return {};
+}
+
+std::expected<void, std::string> rename_replacing(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return std::unexpected(errno_text());
+    // The new name is only on the disk once the folder itself is flushed.
+    std::filesystem::path folder = to.parent_path();
+    if (folder.empty())
+        folder = ".";
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0)
+        return std::unexpected(errno_text());
+    return {};
+}
+
+CreateResult rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {CreateOutcome::Created, {}};
+    if (errno == EEXIST)
+        return {CreateOutcome::Exists, {}};
+    if (errno != EINVAL && errno != ENOSYS)
+        return {CreateOutcome::Failed, errno_text()};
+    // File systems without RENAME_NOREPLACE: a hard link fails on a taken name just as atomically.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST)
+            return {CreateOutcome::Exists, {}};
+        return {CreateOutcome::Failed, errno_text()};
+    }
+    if (::unlink(from.c_str()) != 0)
+        return {CreateOutcome::Failed, errno_text()};
     return {CreateOutcome::Created, {}};
 }
 

@@ -1,0 +1,61 @@
+#include "sys/files.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace orvi::sys {
+namespace {
+
+namespace fs = std::filesystem;
+using orvi::testing::read_file;
+using orvi::testing::TempDir;
+using orvi::testing::write_file;
+
+TEST(ReadWholeFile, TellsMissingFromUnreadable) {
+    TempDir dir;
+    EXPECT_EQ(read_whole_file(dir / "none").outcome, ReadOutcome::Missing);
+    fs::create_symlink(dir / "none", dir / "dangling");
+    EXPECT_EQ(read_whole_file(dir / "dangling").outcome, ReadOutcome::Missing);
+    ReadResult folder = read_whole_file(dir.path());
+    EXPECT_EQ(folder.outcome, ReadOutcome::Failed);
+    EXPECT_FALSE(folder.error.empty());
+
+    std::string bytes(100000, 'x');
+    bytes[5] = '\0';
+    write_file(dir / "f", bytes);
+    ReadResult read = read_whole_file(dir / "f");
+    EXPECT_EQ(read.outcome, ReadOutcome::Read);
+    EXPECT_EQ(read.bytes, bytes);
+}
+
+TEST(WriteFileSynced, TruncatesAndFailsOnAFolder) {
+    TempDir dir;
+    write_file(dir / "f", "a much longer old content");
+    ASSERT_TRUE(write_file_synced(dir / "f", "new").has_value());
+    EXPECT_EQ(read_file(dir / "f"), "new");
+    fs::create_directory(dir / "d");
+    EXPECT_FALSE(write_file_synced(dir / "d", "x").has_value());
+    EXPECT_FALSE(write_file_synced(dir / "no" / "f", "x").has_value());
+}
+
+TEST(Rename, ReplacingAndNotReplacing) {
+    TempDir dir;
+    write_file(dir / "a", "A");
+    write_file(dir / "b", "B");
+    EXPECT_EQ(rename_no_replace(dir / "a", dir / "b").outcome, CreateOutcome::Exists);
+    EXPECT_EQ(read_file(dir / "a"), "A");
+    EXPECT_EQ(read_file(dir / "b"), "B");
+    EXPECT_EQ(rename_no_replace(dir / "a", dir / "c").outcome, CreateOutcome::Created);
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_EQ(read_file(dir / "c"), "A");
+    EXPECT_EQ(rename_no_replace(dir / "a", dir / "d").outcome, CreateOutcome::Failed);
+
+    ASSERT_TRUE(rename_replacing(dir / "c", dir / "b").has_value());
+    EXPECT_EQ(read_file(dir / "b"), "A");
+    EXPECT_FALSE(fs::exists(dir / "c"));
+    EXPECT_FALSE(rename_replacing(dir / "c", dir / "b").has_value());
+}
+
+} // namespace
+} // namespace orvi::sys
