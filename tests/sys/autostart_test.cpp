@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvi::sys {
 namespace {
@@ -131,13 +132,14 @@ TEST_F(Autostart, RelativeConfigHomeFallsBackToHomeConfig) {
 }
 
 TEST_F(Autostart, UnwritableFolderLeavesThingsAsTheyWere) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes through permissions";
-    std::filesystem::create_directories(entry().parent_path());
-    ::chmod(entry().parent_path().c_str(), 0555);
+    // A plain file where the folder should be: nothing can be written there, even as root.
+    std::filesystem::create_directories(entry().parent_path().parent_path());
+    write_file(entry().parent_path(), "not a folder");
     set_autostart(true);
     EXPECT_FALSE(autostart_enabled());
-    ::chmod(entry().parent_path().c_str(), 0755);
+    EXPECT_EQ(read_file(entry().parent_path()), "not a folder");
+    set_autostart(false);
+    EXPECT_EQ(read_file(entry().parent_path()), "not a folder");
 }
 
 TEST_F(Autostart, NoHomeAtAllIsNeverEnabled) {
