@@ -39,10 +39,18 @@ OnceSlot<std::function<void()>>& wake_slot() {
 
 } // namespace
 
-bool set_tray_link(TrayLink link) { return tray_slot().set(std::move(link)); }
-const TrayLink* tray_link() { return tray_slot().get(); }
+bool set_tray_link(TrayLink link) {
+    return tray_slot().set(std::move(link));
+}
+const TrayLink* tray_link() {
+    return tray_slot().get();
+}
 
-bool set_wake_link(std::function<void()> wake) { return wake_slot().set(std::move(wake)); }
-const std::function<void()>* wake_link() { return wake_slot().get(); }
+bool set_wake_link(std::function<void()> wake) {
+    return wake_slot().set(std::move(wake));
+}
+const std::function<void()>* wake_link() {
+    return wake_slot().get();
+}
 
 } // namespace orvi::sys

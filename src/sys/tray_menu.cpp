@@ -8,7 +8,9 @@ namespace orvi::sys {
 namespace {
 
 // A failed send means the App is gone; there is nobody left to tell.
-void send_command(const TrayLink& link, bool quit) { (void)link.commands.send(quit); }
+void send_command(const TrayLink& link, bool quit) {
+    (void)link.commands.send(quit);
+}
 
 void repaint(const TrayLink& link) {
     if (link.repaint)

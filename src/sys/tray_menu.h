@@ -16,7 +16,7 @@ inline constexpr const char* tray_label_quit = "Thoát Orvi";
 enum class TrayEntryKind { Item, Check, Separator };
 
 struct TrayEntry {
-    TrayItem item;  // None for the separator
+    TrayItem item; // None for the separator
     TrayEntryKind kind;
     const char* label;
 };

@@ -57,9 +57,9 @@ TEST_P(ExecValue, RunsExactlyThatProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExecValue,
                          ::testing::Values("/usr/bin/orvi", "/home/an/Ứng dụng/Orvi Island/orvi",
-                                           "/opt/o\"rvi", "/opt/$HOME/orvi", "/opt/`id`/orvi", "/opt/a\\b/orvi",
-                                           "/opt/100%/%u %f/orvi", "/opt/a'b/orvi", "/opt/new\nline/orvi",
-                                           "/opt/tab\there/orvi"));
+                                           "/opt/o\"rvi", "/opt/$HOME/orvi", "/opt/`id`/orvi",
+                                           "/opt/a\\b/orvi", "/opt/100%/%u %f/orvi", "/opt/a'b/orvi",
+                                           "/opt/new\nline/orvi", "/opt/tab\there/orvi"));
 
 TEST(ExecValueText, EscapesInTheDocumentedOrder) {
     EXPECT_EQ(desktop_exec_value("/usr/bin/orvi"), "\"/usr/bin/orvi\"");

@@ -17,7 +17,8 @@ namespace orvi::testing {
 inline GDBusConnection* connect_bus(const std::string& address) {
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* c = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+    GDBusConnection* c =
+        g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
     if (c)
         g_dbus_connection_set_exit_on_close(c, FALSE);
     return c;
@@ -41,10 +42,13 @@ public:
         }
     }
     ~DbusStandIn() {
-        g_main_context_invoke(m_context, [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        }, m_loop);
+        g_main_context_invoke(
+            m_context,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
         m_thread.join();
     }
     DbusStandIn(const DbusStandIn&) = delete;
@@ -59,7 +63,8 @@ private:
         g_dbus_method_invocation_return_value(invocation, reply);
     }
 
-    void run(const std::string& address, const std::string& name, const std::string& path, const std::string& xml) {
+    void run(const std::string& address, const std::string& name, const std::string& path,
+             const std::string& xml) {
         m_context = g_main_context_new();
         g_main_context_push_thread_default(m_context);
         m_loop = g_main_loop_new(m_context, FALSE);
@@ -69,12 +74,12 @@ private:
         bool owned = false;
         if (c && node) {
             static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-            registration =
-                g_dbus_connection_register_object(c, path.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
-            GVariant* r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            registration = g_dbus_connection_register_object(c, path.c_str(), node->interfaces[0], &vtable,
+                                                             this, nullptr, nullptr);
+            GVariant* r = g_dbus_connection_call_sync(
+                c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+                nullptr, nullptr);
             if (r) {
                 guint32 result = 0;
                 g_variant_get(r, "(u)", &result);

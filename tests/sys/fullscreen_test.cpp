@@ -78,8 +78,8 @@ TEST(FullscreenWatcher, WithoutAWindowManagerNothingIsFullScreen) {
     Window w = desk.open_window("Trình chiếu");
     Atom state = XInternAtom(desk.dpy(), "_NET_WM_STATE", False);
     Atom fullscreen = XInternAtom(desk.dpy(), "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(desk.dpy(), w, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&fullscreen),
-                    1);
+    XChangeProperty(desk.dpy(), w, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&fullscreen), 1);
     XSync(desk.dpy(), False);
     Watched watched;
     watched.start();

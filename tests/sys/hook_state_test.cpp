@@ -18,14 +18,17 @@ struct Step {
 std::vector<std::uint32_t> wakes(HookState state, const std::vector<Step>& steps) {
     std::vector<std::uint32_t> out;
     for (const auto& s : steps) {
-        KeyEvent e{s.key == Ctrl ? KeyKind::Ctrl : KeyKind::Other, s.down ? KeyMotion::Down : KeyMotion::Up, s.t};
+        KeyEvent e{s.key == Ctrl ? KeyKind::Ctrl : KeyKind::Other, s.down ? KeyMotion::Down : KeyMotion::Up,
+                   s.t};
         if (keyboard_hook_proc(state, e))
             out.push_back(s.t);
     }
     return out;
 }
 
-std::vector<Step> tap(std::uint32_t down, std::uint32_t up) { return {{Ctrl, true, down}, {Ctrl, false, up}}; }
+std::vector<Step> tap(std::uint32_t down, std::uint32_t up) {
+    return {{Ctrl, true, down}, {Ctrl, false, up}};
+}
 
 std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
     std::vector<Step> all;
@@ -40,7 +43,9 @@ struct Case {
     std::vector<std::uint32_t> expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DoubleCtrl : public ::testing::TestWithParam<Case> {};
 
@@ -61,27 +66,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"releases_400_ms_apart", join({tap(1000, 1050), tap(1300, 1450)}), {1450}},
         Case{"releases_401_ms_apart_start_a_new_pair",
-             join({tap(1000, 1050), tap(1300, 1451), tap(1600, 1700)}), {1700}},
+             join({tap(1000, 1050), tap(1300, 1451), tap(1600, 1700)}),
+             {1700}},
         Case{"combination_clears_the_pending_tap",
-             {{Ctrl, true, 1000}, {Letter, true, 1050}, {Letter, false, 1080}, {Ctrl, false, 1100},
-              {Ctrl, true, 1200}, {Ctrl, false, 1250}},
+             {{Ctrl, true, 1000},
+              {Letter, true, 1050},
+              {Letter, false, 1080},
+              {Ctrl, false, 1100},
+              {Ctrl, true, 1200},
+              {Ctrl, false, 1250}},
              {}},
         Case{"other_key_between_taps_cancels",
-             join({tap(1000, 1050), {{Letter, true, 1100}, {Letter, false, 1120}}, tap(1200, 1250)}), {}},
+             join({tap(1000, 1050), {{Letter, true, 1100}, {Letter, false, 1120}}, tap(1200, 1250)}),
+             {}},
         Case{"other_key_released_between_taps_is_harmless",
-             join({{{Letter, true, 900}}, tap(1000, 1050), {{Letter, false, 1100}}, tap(1200, 1250)}), {1250}},
+             join({{{Letter, true, 900}}, tap(1000, 1050), {{Letter, false, 1100}}, tap(1200, 1250)}),
+             {1250}},
         // Left Ctrl and right Ctrl are both Ctrl keys to the detector.
         Case{"left_then_right", join({tap(1000, 1050), tap(1100, 1200)}), {1200}},
         Case{"third_quick_tap_starts_a_new_pair",
-             join({tap(1000, 1050), tap(1100, 1150), tap(1200, 1250), tap(1300, 1350)}), {1150, 1350}},
+             join({tap(1000, 1050), tap(1100, 1150), tap(1200, 1250), tap(1300, 1350)}),
+             {1150, 1350}},
         Case{"held_with_auto_repeat_counts_as_a_clean_tap", held_with_repeat(), {3300}},
         Case{"second_ctrl_down_while_held_changes_nothing",
-             {{Ctrl, true, 1000}, {Ctrl, true, 1010}, {Ctrl, false, 1050}, {Ctrl, false, 1050},
-              {Ctrl, true, 1100}, {Ctrl, false, 1150}},
+             {{Ctrl, true, 1000},
+              {Ctrl, true, 1010},
+              {Ctrl, false, 1050},
+              {Ctrl, false, 1050},
+              {Ctrl, true, 1100},
+              {Ctrl, false, 1150}},
              {1150}},
-        Case{"release_without_press_is_not_a_tap",
-             join({{{Ctrl, false, 1000}}, tap(1100, 1150)}), {}},
-        Case{"clock_wrapping_between_the_taps", join({tap(0xFFFFFF00u, 0xFFFFFF80u), tap(0x10, 0x50)}), {0x50}},
+        Case{"release_without_press_is_not_a_tap", join({{{Ctrl, false, 1000}}, tap(1100, 1150)}), {}},
+        Case{"clock_wrapping_between_the_taps",
+             join({tap(0xFFFFFF00u, 0xFFFFFF80u), tap(0x10, 0x50)}),
+             {0x50}},
         Case{"earlier_time_is_a_huge_gap", join({tap(5000, 5100), tap(4000, 4050)}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -26,13 +26,17 @@ public:
     RecordingXdgOpen() {
         auto bin = m_dir / "bin";
         std::filesystem::create_directories(bin);
-        write_file(bin / "xdg-open", "#!/bin/sh\n"
-                                     "out=\"" + record().native() + "\"\n"
-                                     "i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2)\n"
-                                     "{ echo \"pid $$\"; echo \"argc $#\"; echo \"stdin $i\"; echo \"stdout $o\";\n"
-                                     "  echo \"stderr $e\";\n"
-                                     "  for a in \"$@\"; do echo \"arg $a\"; done; } > \"$out.tmp\"\n"
-                                     "mv \"$out.tmp\" \"$out\"\n");
+        write_file(
+            bin / "xdg-open",
+            "#!/bin/sh\n"
+            "out=\"" +
+                record().native() +
+                "\"\n"
+                "i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2)\n"
+                "{ echo \"pid $$\"; echo \"argc $#\"; echo \"stdin $i\"; echo \"stdout $o\";\n"
+                "  echo \"stderr $e\";\n"
+                "  for a in \"$@\"; do echo \"arg $a\"; done; } > \"$out.tmp\"\n"
+                "mv \"$out.tmp\" \"$out\"\n");
         ::chmod((bin / "xdg-open").c_str(), 0755);
         m_env.set("PATH", bin.native() + ":/usr/bin:/bin");
     }
@@ -76,7 +80,9 @@ bool is_zombie_or_gone(pid_t pid) {
     return close != std::string::npos && text.substr(close + 2, 1) == "Z";
 }
 
-bool is_gone(pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+bool is_gone(pid_t pid) {
+    return !std::filesystem::exists("/proc/" + std::to_string(pid));
+}
 
 TEST(ShellOpen, PassesTheTextAsOneArgumentWithoutAShell) {
     RecordingXdgOpen xdg;
@@ -163,7 +169,12 @@ TEST_F(Reveal, AsksTheFileManagerToShowTheFile) {
     auto file = m_files / "Hợp đồng (bản 2).pdf";
     write_file(file, "%PDF-1.4\n");
     reveal(file);
-    ASSERT_TRUE(wait_until([&] { std::lock_guard lock(mutex); return !shown.empty(); }, 5s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::lock_guard lock(mutex);
+            return !shown.empty();
+        },
+        5s));
     {
         std::lock_guard lock(mutex);
         ASSERT_EQ(shown.size(), 1u);
@@ -198,7 +209,9 @@ struct DirCase {
     std::string expected;                 // with "@" standing for $HOME
 };
 
-void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DirCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReceivedFilesDir : public ::testing::TestWithParam<DirCase> {};
 
@@ -221,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"no_file", std::nullopt, "@/Downloads/Orvi"},
         DirCase{"home_relative", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Tải về\"\n",
                 "@/Tải về/Orvi"},
-        DirCase{"absolute", "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"/srv/dl\"\n", "/srv/dl/Orvi"},
+        DirCase{"absolute", "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"/srv/dl\"\n",
+                "/srv/dl/Orvi"},
         DirCase{"escaped_quote", "XDG_DOWNLOAD_DIR=\"$HOME/my \\\"dl\\\"\"\n", "@/my \"dl\"/Orvi"},
         DirCase{"relative_value_ignored", "XDG_DOWNLOAD_DIR=\"dl\"\n", "@/Downloads/Orvi"},
         DirCase{"commented_out", "#XDG_DOWNLOAD_DIR=\"/srv/dl\"\n", "@/Downloads/Orvi"},

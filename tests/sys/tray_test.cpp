@@ -106,7 +106,8 @@ protected:
 
     void start_tray() {
         auto icon = test_icon();
-        start_tray_thread(harness().channel.sender, [] { ++harness().repaints; }, icon);
+        start_tray_thread(
+            harness().channel.sender, [] { ++harness().repaints; }, icon);
     }
 
     // The tray's bus name, as a panel learns it from the watcher.
@@ -120,8 +121,8 @@ protected:
     // A call as a panel makes it, through the gdbus client.
     RunResult gdbus_call(const std::string& service, const std::string& path, const std::string& method,
                          std::vector<std::string> args) {
-        std::vector<std::string> argv = {"gdbus", "call", "--address", m_bus.address(), "--dest", service,
-                                         "--object-path", path, "--method", method};
+        std::vector<std::string> argv = {"gdbus", "call",          "--address", m_bus.address(), "--dest",
+                                         service, "--object-path", path,        "--method",      method};
         argv.insert(argv.end(), args.begin(), args.end());
         return run(argv, {}, 10s);
     }
@@ -133,8 +134,8 @@ protected:
     // A call through GDBus for the replies the test reads field by field; null on an error.
     GVariant* call(const std::string& service, const char* path, const char* interface, const char* method,
                    GVariant* params) {
-        return g_dbus_connection_call_sync(m_connection, service.c_str(), path, interface, method, params, nullptr,
-                                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        return g_dbus_connection_call_sync(m_connection, service.c_str(), path, interface, method, params,
+                                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     }
     GVariant* item_property(const std::string& service, const char* name) {
         GVariant* reply = call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
@@ -295,7 +296,8 @@ TEST_F(Tray, AutostartEntryTogglesAndTheCheckFollowsTheFile) {
 
     // Changed elsewhere (the settings row) while the menu was closed: opening it says so.
     set_autostart(true);
-    GVariant* reply = call(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
+    GVariant* reply =
+        call(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
     ASSERT_NE(reply, nullptr);
     gboolean need_update = FALSE;
     g_variant_get(reply, "(b)", &need_update);
@@ -334,7 +336,8 @@ protected:
 
 TEST_F(TrayWithoutWatcher, RegistersOnceAWatcherAppears) {
     auto icon = test_icon();
-    start_tray_thread(TrayHarness::get().channel.sender, [] { ++TrayHarness::get().repaints; }, icon);
+    start_tray_thread(
+        TrayHarness::get().channel.sender, [] { ++TrayHarness::get().repaints; }, icon);
     std::this_thread::sleep_for(300ms);
     Watcher late(m_bus.address());
     auto item = late.first_item(5s);
@@ -347,7 +350,8 @@ TEST(TrayWithoutBus, StaysSilent) {
     ScopedEnv env;
     env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "none").native());
     auto icon = test_icon();
-    start_tray_thread(TrayHarness::get().channel.sender, [] { ++TrayHarness::get().repaints; }, icon);
+    start_tray_thread(
+        TrayHarness::get().channel.sender, [] { ++TrayHarness::get().repaints; }, icon);
     EXPECT_EQ(TrayHarness::get().next(500ms), std::nullopt);
 }
 

@@ -25,13 +25,15 @@ public:
     explicit XDesktop(WindowManager wm) {
         m_env.set("DISPLAY", m_x.display());
         if (wm == WindowManager::Openbox) {
-            m_wm = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"openbox"},
-                EnvChanges{{"DISPLAY", m_x.display()}, {"HOME", m_home.path().native()},
-                           {"XDG_CONFIG_HOME", (m_home / "config").native()}});
+            m_wm =
+                std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"},
+                                               EnvChanges{{"DISPLAY", m_x.display()},
+                                                          {"HOME", m_home.path().native()},
+                                                          {"XDG_CONFIG_HOME", (m_home / "config").native()}});
             bool up = wait_until(
                 [&] {
-                    auto r = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, m_x.env(), std::chrono::seconds(5));
+                    auto r = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, m_x.env(),
+                                 std::chrono::seconds(5));
                     return r.out.find("window id") != std::string::npos;
                 },
                 std::chrono::seconds(15));
@@ -56,9 +58,9 @@ public:
     Window open_window(const std::string& title) {
         Window w = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 50, 50, 300, 200, 0, 0, 0xffffff);
         XStoreName(m_dpy, w, title.c_str());
-        XChangeProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_NAME", False), XInternAtom(m_dpy, "UTF8_STRING", False),
-                        8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                        static_cast<int>(title.size()));
+        XChangeProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_NAME", False),
+                        XInternAtom(m_dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
         XMapWindow(m_dpy, w);
         XSync(m_dpy, False);
         return w;
@@ -71,9 +73,12 @@ public:
                      [&] { return has_fullscreen_state(w) == on; });
     }
     bool activate(Window w) {
-        return retry([&] { return run({"wmctrl", "-i", "-a", std::to_string(w)}, env(), std::chrono::seconds(10))
-                                      .exit_code == 0; },
-                     [&] { return active_window() == w; });
+        return retry(
+            [&] {
+                return run({"wmctrl", "-i", "-a", std::to_string(w)}, env(), std::chrono::seconds(10))
+                           .exit_code == 0;
+            },
+            [&] { return active_window() == w; });
     }
 
     Window active_window() {
@@ -108,8 +113,8 @@ private:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<unsigned long> out;
-        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual,
+                               &format, &count, &after, &data) == Success &&
             data && format == 32) {
             auto* words = reinterpret_cast<unsigned long*>(data);
             out.assign(words, words + count);

@@ -52,7 +52,8 @@ std::optional<Atoms> intern_atoms(xcb_connection_t* c) {
                            "UTF8_STRING"};
     xcb_intern_atom_cookie_t cookies[5];
     for (int i = 0; i < 5; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::string_view(names[i]).size()), names[i]);
+        cookies[i] =
+            xcb_intern_atom(c, 0, static_cast<uint16_t>(std::string_view(names[i]).size()), names[i]);
     xcb_atom_t atoms[5];
     bool ok = true;
     for (int i = 0; i < 5; ++i) {

@@ -20,9 +20,13 @@ namespace {
 // Xlib's default I/O error handler ends the whole process when a connection breaks. This one only
 // returns; what happens next is each connection's exit handler: the default one still exits (so
 // the GUI's own connection behaves as before), ours marks the connection dead instead.
-int returning_io_error_handler(Display*) { return 0; }
+int returning_io_error_handler(Display*) {
+    return 0;
+}
 
-void on_connection_lost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
+void on_connection_lost(Display*, void* lost) {
+    static_cast<std::atomic<bool>*>(lost)->store(true);
+}
 
 struct XDisplay {
     Display* dpy = nullptr;

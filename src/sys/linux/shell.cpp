@@ -91,7 +91,8 @@ GDBusConnection* open_session_bus() {
         return nullptr;
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
+    GDBusConnection* connection =
+        g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
     g_free(address);
     if (connection)
         g_dbus_connection_set_exit_on_close(connection, FALSE);

@@ -98,7 +98,7 @@ constexpr const char* introspection_xml = R"xml(<node>
 struct Tray {
     GDBusConnection* connection = nullptr;
     GMainLoop* loop = nullptr;
-    std::string service;          // the bus name the watcher is told about
+    std::string service; // the bus name the watcher is told about
     bool owns_service = false;
     guint item_registration = 0;
     guint menu_registration = 0;
@@ -132,7 +132,9 @@ GVariant* pixmaps(const std::vector<std::uint8_t>& argb) {
     return g_variant_builder_end(&list);
 }
 
-GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+GVariant* empty_pixmaps() {
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
 
 GVariant* item_property(const Tray& tray, const gchar* name) {
     std::string_view n = name;
@@ -174,10 +176,11 @@ GVariant* menu_property(const gchar* name) {
     return nullptr;
 }
 
-GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface, const gchar* name,
-                       GError** error, gpointer data) {
+GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
+                       const gchar* name, GError** error, gpointer data) {
     auto* tray = static_cast<Tray*>(data);
-    GVariant* value = std::string_view(interface) == item_interface ? item_property(*tray, name) : menu_property(name);
+    GVariant* value =
+        std::string_view(interface) == item_interface ? item_property(*tray, name) : menu_property(name);
     if (!value)
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
     return value;
@@ -253,7 +256,8 @@ void call_menu_method(Tray& tray, const gchar* method, GVariant* params, GDBusMe
                                                   "unknown menu id %d", parent);
             return;
         }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", tray.revision, layout));
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(u@(ia{sv}av))", tray.revision, layout));
     } else if (m == "GetGroupProperties") {
         GVariantIter* ids = nullptr;
         const gchar** names = nullptr;
@@ -355,9 +359,9 @@ const GDBusInterfaceVTable vtable = {call_method, get_property, nullptr, {}};
 
 void watcher_appeared(GDBusConnection* connection, const gchar*, const gchar* owner, gpointer data) {
     auto* tray = static_cast<Tray*>(data);
-    g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", watcher_name, "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", tray->service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                           nullptr, nullptr, nullptr);
+    g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", watcher_name,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", tray->service.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 void connection_closed(GDBusConnection*, gboolean, GError*, gpointer data) {
@@ -367,11 +371,12 @@ void connection_closed(GDBusConnection*, gboolean, GError*, gpointer data) {
 // A well-known name of the form watchers expect, unique per process and item.
 bool own_service_name(Tray& tray) {
     static std::atomic<int> instance{0};
-    tray.service = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" + std::to_string(++instance);
+    tray.service =
+        "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" + std::to_string(++instance);
     GVariant* reply = g_dbus_connection_call_sync(
-        tray.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", tray.service.c_str(), 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        tray.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", tray.service.c_str(), 4u /* DO_NOT_QUEUE */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (!reply)
         return false;
     guint32 result = 0;
@@ -386,7 +391,8 @@ GDBusConnection* connect_session_bus() {
         return nullptr;
     auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
+    GDBusConnection* connection =
+        g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
     g_free(address);
     // A private connection, never the shared session-bus singleton: that one ends the process
     // when the bus goes away.
@@ -412,8 +418,9 @@ void serve(Tray& tray) {
     if (!tray.owns_service)
         tray.service = g_dbus_connection_get_unique_name(tray.connection);
     // No watcher yet means no panel to show the icon; one that starts later gets it then.
-    tray.watcher_watch = g_bus_watch_name_on_connection(tray.connection, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                        watcher_appeared, nullptr, &tray, nullptr);
+    tray.watcher_watch =
+        g_bus_watch_name_on_connection(tray.connection, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       watcher_appeared, nullptr, &tray, nullptr);
     g_signal_connect(tray.connection, "closed", G_CALLBACK(connection_closed), &tray);
     g_main_loop_run(tray.loop);
 }
@@ -448,7 +455,8 @@ void tray_thread(std::vector<std::uint8_t> icon_argb) {
 
 } // namespace
 
-void start_tray_thread(Sender<bool> commands, std::function<void()> repaint, std::span<const std::uint8_t> icon_rgba) {
+void start_tray_thread(Sender<bool> commands, std::function<void()> repaint,
+                       std::span<const std::uint8_t> icon_rgba) {
     set_tray_link(TrayLink{std::move(commands), std::move(repaint)});
     std::thread(tray_thread, to_argb(icon_rgba)).detach();
 }
