@@ -1,0 +1,113 @@
+#include "sys/fullscreen.h"
+
+// GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include "sys/x_desktop.h"
+
+#include <thread>
+
+namespace orvi::sys {
+namespace {
+
+using namespace orvi::testing;
+using namespace std::chrono_literals;
+
+// The watcher checks every 2 s; a change must show within one check and a little slack.
+constexpr auto flip_time = 5s;
+
+struct Watched {
+    std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> repaints = std::make_shared<std::atomic<int>>(0);
+    void start() {
+        auto r = repaints;
+        start_fullscreen_watcher(flag, [r] { ++*r; });
+    }
+    bool becomes(bool value) {
+        return wait_until([&] { return flag->load() == value; }, flip_time);
+    }
+};
+
+TEST(FullscreenWatcher, FollowsTheActiveWindowInAndOutOfFullScreen) {
+    XDesktop desk(XDesktop::WindowManager::Openbox);
+    Window player = desk.open_window("Trình chiếu");
+    ASSERT_TRUE(desk.activate(player));
+    Watched watched;
+    watched.start();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(watched.flag->load());
+    EXPECT_EQ(watched.repaints->load(), 0);
+
+    ASSERT_TRUE(desk.set_fullscreen(player, true));
+    ASSERT_TRUE(watched.becomes(true));
+    EXPECT_EQ(watched.repaints->load(), 1);
+
+    ASSERT_TRUE(desk.set_fullscreen(player, false));
+    ASSERT_TRUE(watched.becomes(false));
+    EXPECT_EQ(watched.repaints->load(), 2);
+}
+
+TEST(FullscreenWatcher, AFullScreenWindowInTheBackgroundDoesNotCount) {
+    XDesktop desk(XDesktop::WindowManager::Openbox);
+    Window video = desk.open_window("Phim");
+    ASSERT_TRUE(desk.activate(video));
+    ASSERT_TRUE(desk.set_fullscreen(video, true));
+    Watched watched;
+    watched.start();
+    ASSERT_TRUE(watched.becomes(true));
+
+    Window editor = desk.open_window("Soạn thảo");
+    ASSERT_TRUE(desk.activate(editor));
+    EXPECT_TRUE(watched.becomes(false));
+}
+
+TEST(FullscreenWatcher, TheIslandItselfIsNeverAFullScreenProgram) {
+    XDesktop desk(XDesktop::WindowManager::Openbox);
+    Window island = desk.open_window("Orvi Island");
+    ASSERT_TRUE(desk.activate(island));
+    ASSERT_TRUE(desk.set_fullscreen(island, true));
+    Watched watched;
+    watched.start();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_FALSE(watched.flag->load());
+    EXPECT_EQ(watched.repaints->load(), 0);
+}
+
+TEST(FullscreenWatcher, WithoutAWindowManagerNothingIsFullScreen) {
+    XDesktop desk(XDesktop::WindowManager::Bare);
+    Window w = desk.open_window("Trình chiếu");
+    Atom state = XInternAtom(desk.dpy(), "_NET_WM_STATE", False);
+    Atom fullscreen = XInternAtom(desk.dpy(), "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(desk.dpy(), w, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&fullscreen), 1);
+    XSync(desk.dpy(), False);
+    Watched watched;
+    watched.start();
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_FALSE(watched.flag->load());
+}
+
+TEST(FullscreenWatcher, LosingTheDisplayClearsTheFlagAndKeepsTheProcess) {
+    Watched watched;
+    {
+        XDesktop desk(XDesktop::WindowManager::Openbox);
+        Window player = desk.open_window("Trình chiếu");
+        ASSERT_TRUE(desk.activate(player));
+        ASSERT_TRUE(desk.set_fullscreen(player, true));
+        watched.start();
+        ASSERT_TRUE(watched.becomes(true));
+    }
+    EXPECT_TRUE(watched.becomes(false));
+}
+
+TEST(FullscreenWatcher, NoDisplayAtAll) {
+    ScopedEnv env;
+    env.set("DISPLAY", ":65000");
+    Watched watched;
+    watched.start();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(watched.flag->load());
+}
+
+} // namespace
+} // namespace orvi::sys
