@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace orvi::ui {
@@ -17,6 +18,8 @@ struct StyleCase {
     FrameStyle style;
     float left, right, top, bottom, rounding;
 };
+
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameStyles : public ::testing::TestWithParam<StyleCase> {};
 
