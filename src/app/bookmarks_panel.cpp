@@ -128,11 +128,16 @@ void bookmark_add_row(Data& data, std::string& bookmark_input) {
     bool entered = ImGui::InputTextWithHint("##bookmark", "Dán đường dẫn file/thư mục… (Enter)", &bookmark_input,
                                             ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleVar();
+    // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
+    if (entered && bookmark_path_from_input(bookmark_input).has_value())
+        ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
     bool clicked = ImGui::Button("Thêm");
     if ((entered || clicked) && submit_bookmark(data.bookmarks, bookmark_input)) {
         save_panel_change(data);
-        storage->SetBool(refocus, true);
+        // After a click the button holds the focus: the field asks for it back at the next frame.
+        if (clicked)
+            storage->SetBool(refocus, true);
     }
     ImGui::PopID();
 }

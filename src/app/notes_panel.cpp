@@ -54,7 +54,6 @@ void note_add_row(Data& data, std::string& note_input) {
     ImGui::PushID("note_add_row");
     ImGuiStorage* storage = ImGui::GetStateStorage();
     ImGuiID refocus = ImGui::GetID("refocus");
-    // Enter ends the editing in ImGui; the field asks for the focus back at the next frame.
     if (storage->GetBool(refocus)) {
         storage->SetBool(refocus, false);
         ImGui::SetKeyboardFocusHere(0);
@@ -64,11 +63,16 @@ void note_add_row(Data& data, std::string& note_input) {
     bool entered = ImGui::InputTextWithHint("##note", "Thêm việc cần nhớ… (Enter)", &note_input,
                                             ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleVar();
+    // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
+    if (entered && !trim_white_space(note_input).empty())
+        ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
     bool clicked = ImGui::Button("Thêm");
     if ((entered || clicked) && submit_note(data.notes, note_input)) {
         save_panel_change(data);
-        storage->SetBool(refocus, true);
+        // After a click the button holds the focus: the field asks for it back at the next frame.
+        if (clicked)
+            storage->SetBool(refocus, true);
     }
     ImGui::PopID();
 }

@@ -37,10 +37,13 @@ void tool_tile_body(const ToolTile& tile, std::size_t column) {
     Rgba bar = ramp_color(static_cast<float>(column) / 3);
     ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + 20, min.y + 4),
                                               ui::draw_color(ui::Color{bar.r, bar.g, bar.b, bar.a}), 2);
+    // Narrow tiles wrap their texts rather than widen.
     ui::push_font(ui::Family::Bold, 13.5f);
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(tile.label.data(), tile.label.data() + tile.label.size());
+    ImGui::PopTextWrapPos();
     ui::pop_font();
-    ui::colored_text(tile.hint, ui::secondary_text);
+    ui::colored_text(tile.hint, ui::secondary_text, true);
 }
 
 void tool_tile(const ToolTile& tile, std::size_t column, float) { tool_tile_body(tile, column); }

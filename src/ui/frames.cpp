@@ -85,6 +85,9 @@ ImRect Frame::end() {
     // An empty content still gets its margins.
     inner.Min = ImVec2(m_inner_left, m_inner_top);
     inner.Max.x = std::max(inner.Max.x, m_inner_left);
+    // A fixed width holds even when a word is wider than it: the cells of a row stay aligned.
+    if (m_size.width > 0)
+        inner.Max.x = m_inner_right;
     inner.Max.y = std::max(inner.Max.y, m_inner_top);
 
     window->WorkRect.Max.x = m_saved_work_max_x;

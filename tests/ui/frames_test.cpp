@@ -82,6 +82,17 @@ TEST(Frame, FillAndFixedWidthsAndTheRoomInside) {
     EXPECT_FLOAT_EQ(room_in_fixed, 80);
 }
 
+TEST(Frame, AFixedWidthHoldsAgainstWiderContent) {
+    HeadlessImGui gui(ImVec2(400, 300));
+    ImRect rect;
+    gui.frame([&] {
+        Frame frame(FrameStyle::ToolTile, {.width = 40});
+        ImGui::Dummy(ImVec2(90, 10));
+        rect = frame.end();
+    });
+    EXPECT_FLOAT_EQ(rect.GetWidth(), 40 + 20);
+}
+
 TEST(Frame, WrappedTextStaysInsideTheFrame) {
     HeadlessImGui gui(ImVec2(400, 300));
     ImRect rect, text;
