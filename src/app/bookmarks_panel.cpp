@@ -69,14 +69,14 @@ std::string to_upper_full(std::string_view text) {
     return encode_utf8(out);
 }
 
-bool is_folder(const std::string& path) {
+bool is_folder(const std::string &path) {
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::path(path), ec);
 }
 
 } // namespace
 
-bool submit_bookmark(std::vector<Bookmark>& bookmarks, std::string& input) {
+bool submit_bookmark(std::vector<Bookmark> &bookmarks, std::string &input) {
     auto path = bookmark_path_from_input(input);
     if (!path)
         return false;
@@ -85,7 +85,7 @@ bool submit_bookmark(std::vector<Bookmark>& bookmarks, std::string& input) {
     return true;
 }
 
-std::string upper_extension(const std::string& path) {
+std::string upper_extension(const std::string &path) {
     std::string name = file_display_name(path);
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
@@ -93,7 +93,7 @@ std::string upper_extension(const std::string& path) {
     return to_upper_full(std::string_view(name).substr(dot + 1));
 }
 
-std::string bookmark_badge(const std::string& path) {
+std::string bookmark_badge(const std::string &path) {
     if (is_folder(path))
         return "DIR";
     std::string ext = upper_extension(path);
@@ -108,16 +108,16 @@ std::vector<BookmarkRowSpan> bookmark_rows(std::size_t n) {
     return rows;
 }
 
-bool apply_bookmark_removal(std::vector<Bookmark>& bookmarks, std::optional<std::size_t> remove) {
+bool apply_bookmark_removal(std::vector<Bookmark> &bookmarks, std::optional<std::size_t> remove) {
     if (!remove || *remove >= bookmarks.size())
         return false;
     bookmarks.erase(bookmarks.begin() + static_cast<std::ptrdiff_t>(*remove));
     return true;
 }
 
-void bookmark_add_row(Data& data, std::string& bookmark_input) {
+void bookmark_add_row(Data &data, std::string &bookmark_input) {
     ImGui::PushID("bookmark_add_row");
-    ImGuiStorage* storage = ImGui::GetStateStorage();
+    ImGuiStorage *storage = ImGui::GetStateStorage();
     ImGuiID refocus = ImGui::GetID("refocus");
     if (storage->GetBool(refocus)) {
         storage->SetBool(refocus, false);
@@ -125,8 +125,8 @@ void bookmark_add_row(Data& data, std::string& bookmark_input) {
     }
     ImGui::SetNextItemWidth(std::max(1.0f, ui::available_width() - 64));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
-    bool entered = ImGui::InputTextWithHint("##bookmark", "Dán đường dẫn file/thư mục… (Enter)", &bookmark_input,
-                                            ImGuiInputTextFlags_EnterReturnsTrue);
+    bool entered = ImGui::InputTextWithHint("##bookmark", "Dán đường dẫn file/thư mục… (Enter)",
+                                            &bookmark_input, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleVar();
     // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
     if (entered && bookmark_path_from_input(bookmark_input).has_value())
@@ -142,9 +142,9 @@ void bookmark_add_row(Data& data, std::string& bookmark_input) {
     ImGui::PopID();
 }
 
-void bookmark_text(const Bookmark& bookmark, float cell_width) {
+void bookmark_text(const Bookmark &bookmark, float cell_width) {
     ImGui::BeginGroup();
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
     float left = window->DC.CursorPos.x;
     ui::push_font(ui::Family::Bold, 13);
     std::string name = ellipsize(bookmark.name, 22);
@@ -156,11 +156,11 @@ void bookmark_text(const Bookmark& bookmark, float cell_width) {
     ImGui::EndGroup();
 }
 
-void bookmark_row(const Bookmark& bookmark, float cell_width, std::optional<std::size_t>& remove,
+void bookmark_row(const Bookmark &bookmark, float cell_width, std::optional<std::size_t> &remove,
                   std::size_t index) {
     bool folder = is_folder(bookmark.path);
     std::string badge = ellipsize(bookmark_badge(bookmark.path), 4);
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
     float text_height = ImGui::GetTextLineHeightWithSpacing() + ImGui::GetTextLineHeight();
     float row_height = std::max(34.0f, text_height);
     {
@@ -168,9 +168,10 @@ void bookmark_row(const Bookmark& bookmark, float cell_width, std::optional<std:
         row.item(34);
         ImVec2 min = window->DC.CursorPos;
         ImGui::Dummy(ImVec2(34, 34));
-        ImDrawList* draw = ImGui::GetWindowDrawList();
-        draw->AddRectFilled(min, ImVec2(min.x + 34, min.y + 34),
-                            ui::draw_color(folder ? ui::Color{21, 61, 128, 128} : ui::Color{77, 99, 115, 115}), 8);
+        ImDrawList *draw = ImGui::GetWindowDrawList();
+        draw->AddRectFilled(
+            min, ImVec2(min.x + 34, min.y + 34),
+            ui::draw_color(folder ? ui::Color{21, 61, 128, 128} : ui::Color{77, 99, 115, 115}), 8);
         ui::push_font(ui::Family::Bold, 10);
         ImVec2 size = ImGui::CalcTextSize(badge.c_str());
         draw->AddText(ImVec2(min.x + (34 - size.x) * 0.5f, min.y + (34 - size.y) * 0.5f),
@@ -187,14 +188,14 @@ void bookmark_row(const Bookmark& bookmark, float cell_width, std::optional<std:
     }
 }
 
-void bookmark_row_frame(const Bookmark& bookmark, float cell_width, std::optional<std::size_t>& remove,
+void bookmark_row_frame(const Bookmark &bookmark, float cell_width, std::optional<std::size_t> &remove,
                         std::size_t index) {
     bookmark_row(bookmark, cell_width, remove, index);
 }
 
 std::optional<std::size_t> bookmark_list(std::span<const Bookmark> row, std::size_t row_number,
                                          std::size_t columns, float cell_width,
-                                         std::optional<std::size_t>& remove) {
+                                         std::optional<std::size_t> &remove) {
     std::optional<std::size_t> opened;
     ImGui::BeginGroup();
     for (std::size_t j = 0; j < row.size(); ++j) {

@@ -26,7 +26,7 @@ namespace {
 
 constexpr ui::FrameSize full_width{.fill = true};
 
-void now_tab(App& app, const std::optional<NowPlaying>& now_playing) {
+void now_tab(App &app, const std::optional<NowPlaying> &now_playing) {
     LocalTime now = local_now();
     ImGui::BeginGroup();
     now_header(now, app.data, app.clips);
@@ -44,7 +44,7 @@ void now_tab(App& app, const std::optional<NowPlaying>& now_playing) {
     }
 }
 
-void clipboard_tab(App& app, double t) {
+void clipboard_tab(App &app, double t) {
     ImGui::BeginGroup();
     clip_filter(app);
     ImGui::EndGroup();
@@ -53,18 +53,18 @@ void clipboard_tab(App& app, double t) {
 }
 
 // The LAN part: offers, the send block, the peers. Drawn here once LAN sending lands.
-void send_tab_lan_blocks(App&) {}
+void send_tab_lan_blocks(App &) {}
 // The cloud-share card and the transfer rows. Drawn here once the cloud share lands.
-void send_tab_cloud_blocks(App&) {}
+void send_tab_cloud_blocks(App &) {}
 
-void send_tab(App& app) {
+void send_tab(App &app) {
     send_tab_lan_blocks(app);
     ui::space(8);
     ui::colored_text("Qua Internet", ui::secondary_text);
     send_tab_cloud_blocks(app);
 }
 
-void notes_tab(App& app) {
+void notes_tab(App &app) {
     ImGui::BeginGroup();
     note_add_row(app.data, app.note_input);
     ImGui::EndGroup();
@@ -94,7 +94,7 @@ void notes_tab(App& app) {
     }
 }
 
-void bookmarks_tab(App& app) {
+void bookmarks_tab(App &app) {
     ImGui::BeginGroup();
     bookmark_add_row(app.data, app.bookmark_input);
     ImGui::EndGroup();
@@ -104,7 +104,7 @@ void bookmarks_tab(App& app) {
     std::vector<Bookmark> bookmarks = app.data.bookmarks;
     std::optional<std::size_t> remove;
     std::size_t row_number = 0;
-    for (const auto& span : bookmark_rows(bookmarks.size())) {
+    for (const auto &span : bookmark_rows(bookmarks.size())) {
         bookmark_list(std::span<const Bookmark>(bookmarks).subspan(span.first, span.count), row_number,
                       bookmark_columns, cell_width, remove);
         ++row_number;
@@ -115,9 +115,9 @@ void bookmarks_tab(App& app) {
 
 // The update row and the general settings, each in a card, 6 points apart. Drawn here once the
 // self-update panel lands.
-void tools_tab_update_and_settings(App&) {}
+void tools_tab_update_and_settings(App &) {}
 
-void tools_tab(App& app) {
+void tools_tab(App &app) {
     {
         ui::Frame card(ui::FrameStyle::Card, full_width);
         docs_panel(app.ctx, app.doc_inputs, app.doc_jobs, app.pdf);
@@ -134,7 +134,8 @@ void tools_tab(App& app) {
         ImGui::PopID();
     }
     // While a job runs, its row is looked at again every half second.
-    if (std::any_of(jobs.begin(), jobs.end(), [](const DocJob& j) { return j.job_state == DocJobState::Running; }))
+    if (std::any_of(jobs.begin(), jobs.end(),
+                    [](const DocJob &j) { return j.job_state == DocJobState::Running; }))
         app.ctx.request_repaint_after(0.5);
     ui::space(8);
     quick_launch_tiles();
@@ -142,7 +143,7 @@ void tools_tab(App& app) {
     tools_tab_update_and_settings(app);
 }
 
-void garden_tab(App& app) {
+void garden_tab(App &app) {
     Water water = app.data.water;
     float g = water_growth(water);
     ImGui::BeginGroup();
@@ -152,7 +153,7 @@ void garden_tab(App& app) {
 
 } // namespace
 
-void island_main_panel(App& app, const std::optional<NowPlaying>& now_playing, double t) {
+void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, double t) {
     ImGui::PushID(static_cast<int>(app.tab));
     switch (app.tab) {
     case tab_now:
@@ -182,7 +183,7 @@ void island_main_panel(App& app, const std::optional<NowPlaying>& now_playing, d
     ImGui::PopID();
 }
 
-void island_expanded_content(App& app, const std::optional<NowPlaying>& now_playing, double t) {
+void island_expanded_content(App &app, const std::optional<NowPlaying> &now_playing, double t) {
     top_bar(app.pinned, app.tab);
     ui::space(4);
     ImVec2 min = ImGui::GetCursorScreenPos();

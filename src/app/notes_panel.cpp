@@ -15,9 +15,9 @@
 
 namespace orvi {
 
-std::vector<std::string> next_task_texts(const std::vector<Note>& notes) {
+std::vector<std::string> next_task_texts(const std::vector<Note> &notes) {
     std::vector<std::string> texts;
-    for (const auto& note : notes) {
+    for (const auto &note : notes) {
         if (texts.size() == 3)
             break;
         if (!note.done)
@@ -26,22 +26,22 @@ std::vector<std::string> next_task_texts(const std::vector<Note>& notes) {
     return texts;
 }
 
-bool any_note_done(const std::vector<Note>& notes) {
-    return std::any_of(notes.begin(), notes.end(), [](const Note& n) { return n.done; });
+bool any_note_done(const std::vector<Note> &notes) {
+    return std::any_of(notes.begin(), notes.end(), [](const Note &n) { return n.done; });
 }
 
-bool remove_done_notes(std::vector<Note>& notes) {
-    return std::erase_if(notes, [](const Note& n) { return n.done; }) > 0;
+bool remove_done_notes(std::vector<Note> &notes) {
+    return std::erase_if(notes, [](const Note &n) { return n.done; }) > 0;
 }
 
-bool apply_note_removal(std::vector<Note>& notes, std::optional<std::size_t> remove) {
+bool apply_note_removal(std::vector<Note> &notes, std::optional<std::size_t> remove) {
     if (!remove || *remove >= notes.size())
         return false;
     notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(*remove));
     return true;
 }
 
-bool submit_note(std::vector<Note>& notes, std::string& input) {
+bool submit_note(std::vector<Note> &notes, std::string &input) {
     std::string text = trim_white_space(input);
     if (text.empty())
         return false;
@@ -50,9 +50,9 @@ bool submit_note(std::vector<Note>& notes, std::string& input) {
     return true;
 }
 
-void note_add_row(Data& data, std::string& note_input) {
+void note_add_row(Data &data, std::string &note_input) {
     ImGui::PushID("note_add_row");
-    ImGuiStorage* storage = ImGui::GetStateStorage();
+    ImGuiStorage *storage = ImGui::GetStateStorage();
     ImGuiID refocus = ImGui::GetID("refocus");
     if (storage->GetBool(refocus)) {
         storage->SetBool(refocus, false);
@@ -80,7 +80,7 @@ void note_add_row(Data& data, std::string& note_input) {
 namespace {
 
 // A wrapping label; a done to-do is drawn struck through, one line across each wrapped line.
-void note_text(const std::string& text, bool struck) {
+void note_text(const std::string &text, bool struck) {
     if (!struck) {
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
@@ -90,14 +90,14 @@ void note_text(const std::string& text, bool struck) {
     ImVec2 start = ImGui::GetCursorScreenPos();
     float wrap_width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     ui::colored_text(text, ui::secondary_text, true);
-    ImFont* font = ImGui::GetFont();
+    ImFont *font = ImGui::GetFont();
     float size = ImGui::GetFontSize();
     ImU32 color = ui::draw_color(ui::secondary_text);
-    const char* line = text.c_str();
-    const char* end = line + text.size();
+    const char *line = text.c_str();
+    const char *end = line + text.size();
     float y = start.y;
     while (line < end) {
-        const char* next = font->CalcWordWrapPositionA(size / font->FontSize, line, end, wrap_width);
+        const char *next = font->CalcWordWrapPositionA(size / font->FontSize, line, end, wrap_width);
         if (next == line)
             ++next;
         float w = ImGui::CalcTextSize(line, next).x;
@@ -112,15 +112,15 @@ void note_text(const std::string& text, bool struck) {
 
 } // namespace
 
-void note_remove_button(std::optional<std::size_t>& remove, std::size_t index) {
+void note_remove_button(std::optional<std::size_t> &remove, std::size_t index) {
     if (ui::small_button("✕"))
         remove = index;
 }
 
-void note_row(bool& changed, Note& note, std::optional<std::size_t>& remove, std::size_t index) {
+void note_row(bool &changed, Note &note, std::optional<std::size_t> &remove, std::size_t index) {
     ImGui::PushID(static_cast<int>(index));
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    const ImGuiStyle &style = ImGui::GetStyle();
     float top = window->DC.CursorPos.y;
     float right = ImGui::GetContentRegionMaxAbs().x;
     float remove_width = ui::small_button_width("✕");
@@ -146,12 +146,14 @@ void note_row(bool& changed, Note& note, std::optional<std::size_t>& remove, std
     ImGui::PopID();
 }
 
-void notes_empty_hint() { ui::centered_text("Chưa có ghi chú nào", ui::secondary_text); }
+void notes_empty_hint() {
+    ui::centered_text("Chưa có ghi chú nào", ui::secondary_text);
+}
 
-void next_tasks_list(const std::vector<std::string>& texts) {
+void next_tasks_list(const std::vector<std::string> &texts) {
     ui::take_available_width();
     ui::colored_text("Việc tiếp theo", ui::secondary_text);
-    for (const auto& text : texts) {
+    for (const auto &text : texts) {
         std::string line = fmt::format("•  {}", ellipsize(text, 60));
         ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
     }

@@ -31,7 +31,7 @@ float tool_tile_cell_width(float available_width) {
     return std::max(0.0f, std::floor((available_width - 24) / 4));
 }
 
-void tool_tile_body(const ToolTile& tile, std::size_t column) {
+void tool_tile_body(const ToolTile &tile, std::size_t column) {
     ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(20, 4));
     Rgba bar = ramp_color(static_cast<float>(column) / 3);
@@ -46,7 +46,9 @@ void tool_tile_body(const ToolTile& tile, std::size_t column) {
     ui::colored_text(tile.hint, ui::secondary_text, true);
 }
 
-void tool_tile(const ToolTile& tile, std::size_t column, float) { tool_tile_body(tile, column); }
+void tool_tile(const ToolTile &tile, std::size_t column, float) {
+    tool_tile_body(tile, column);
+}
 
 int tool_tiles(std::span<const ToolTile> row, float cell_width) {
     int clicked_tool = 0;
@@ -57,13 +59,15 @@ int tool_tiles(std::span<const ToolTile> row, float cell_width) {
         ImGui::PushID(row[c].tool);
         ImRect rect;
         {
-            ui::Frame frame(ui::FrameStyle::ToolTile, {.width = std::max(1.0f, cell_width - 20), .min_height = 44});
+            ui::Frame frame(ui::FrameStyle::ToolTile,
+                            {.width = std::max(1.0f, cell_width - 20), .min_height = 44});
             tool_tile(row[c], c, cell_width);
             rect = frame.end();
         }
         ui::FrameClick click = ui::frame_click(rect, "tile");
         if (click.hovered)
-            ImGui::GetWindowDrawList()->AddRect(rect.Min, rect.Max, ui::draw_color(ui::accent_outline), 12, 0, 1);
+            ImGui::GetWindowDrawList()->AddRect(rect.Min, rect.Max, ui::draw_color(ui::accent_outline), 12, 0,
+                                                1);
         if (click.clicked) {
             sys::launch_tool(row[c].tool);
             clicked_tool = row[c].tool;

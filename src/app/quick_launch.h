@@ -24,8 +24,8 @@ float tool_tile_cell_width(float available_width);
 // One row of up to four tiles; a click on a tile runs its action. Returns the clicked tool or 0.
 int tool_tiles(std::span<const ToolTile> row, float cell_width);
 // The frame body of one tile and its content.
-void tool_tile(const ToolTile& tile, std::size_t column, float cell_width);
-void tool_tile_body(const ToolTile& tile, std::size_t column);
+void tool_tile(const ToolTile &tile, std::size_t column, float cell_width);
+void tool_tile_body(const ToolTile &tile, std::size_t column);
 
 // All rows, each followed by 4 points of space.
 void quick_launch_tiles();

@@ -23,7 +23,8 @@ std::vector<WordmarkLetter> make_wordmark() {
     WordmarkLetter o{0, {}};
     constexpr int segments = 16;
     auto at = [](double r, double a) {
-        return DesignPoint{static_cast<float>(50 + r * std::cos(a)), static_cast<float>(50 + r * std::sin(a))};
+        return DesignPoint{static_cast<float>(50 + r * std::cos(a)),
+                           static_cast<float>(50 + r * std::sin(a))};
     };
     for (int i = 0; i < segments; ++i) {
         double a0 = 2 * std::numbers::pi * i / segments;
@@ -61,7 +62,7 @@ constexpr ui::Color pin_needle{170, 178, 196, 255};
 
 // ImGui 1.86 draws no glyph above U+FFFF, so the two pins are drawn as shapes: the tilted
 // pushpin while pinned, the upright round pin while not.
-void paint_pin(ImDrawList* draw, ImVec2 centre, bool pinned) {
+void paint_pin(ImDrawList *draw, ImVec2 centre, bool pinned) {
     if (pinned) {
         ImVec2 head(centre.x + 2.0f, centre.y - 2.0f);
         draw->AddLine(ImVec2(head.x - 1, head.y + 1), ImVec2(centre.x - 4.5f, centre.y + 4.5f),
@@ -72,9 +73,11 @@ void paint_pin(ImDrawList* draw, ImVec2 centre, bool pinned) {
         return;
     }
     ImVec2 head(centre.x, centre.y - 2.0f);
-    draw->AddLine(ImVec2(centre.x, head.y + 2), ImVec2(centre.x, centre.y + 5.5f), ui::draw_color(pin_needle), 1.3f);
+    draw->AddLine(ImVec2(centre.x, head.y + 2), ImVec2(centre.x, centre.y + 5.5f), ui::draw_color(pin_needle),
+                  1.3f);
     draw->AddCircleFilled(head, 3.6f, ui::draw_color(pin_red));
-    draw->AddCircleFilled(ImVec2(head.x - 1.2f, head.y - 1.2f), 1.0f, ui::draw_color(ui::Color{255, 160, 170, 255}));
+    draw->AddCircleFilled(ImVec2(head.x - 1.2f, head.y - 1.2f), 1.0f,
+                          ui::draw_color(ui::Color{255, 160, 170, 255}));
 }
 
 // A tab button: the current tab is bright on an accent fill with an accent outline.
@@ -107,10 +110,10 @@ std::span<const WordmarkLetter> wordmark_letters() {
 Mesh wordmark_mesh(float left, float middle, float alpha) {
     Mesh mesh;
     auto a = static_cast<std::uint8_t>(std::clamp(255.0f * alpha + 0.5f, 0.0f, 255.0f));
-    for (const auto& letter : wordmark_letters()) {
-        for (const auto& polygon : letter.polygons) {
+    for (const auto &letter : wordmark_letters()) {
+        for (const auto &polygon : letter.polygons) {
             auto first = static_cast<std::uint32_t>(mesh.vertices.size());
-            for (const auto& p : polygon) {
+            for (const auto &p : polygon) {
                 float x = p.x + letter.offset;
                 Rgba c = ramp_color((x / 376.0f + p.y / 100.0f) * 0.5f);
                 c.a = a;
@@ -123,12 +126,13 @@ Mesh wordmark_mesh(float left, float middle, float alpha) {
     return mesh;
 }
 
-bool pin_toggle(bool& pinned) {
+bool pin_toggle(bool &pinned) {
     ImGui::PushID("pin_toggle");
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14);
-    ImGui::PushStyleColor(ImGuiCol_Button, pinned ? ui::straight_color(ui::Color{14, 47, 77, 77}) : ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Button,
+                          pinned ? ui::straight_color(ui::Color{14, 47, 77, 77}) : ImVec4(0, 0, 0, 0));
     ui::push_font(ui::Family::Proportional, 12);
-    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiStyle &style = ImGui::GetStyle();
     float mark = ImGui::GetFontSize();
     ImVec2 size(mark + style.FramePadding.x * 2, mark + style.FramePadding.y * 2);
     bool clicked = ImGui::Button("##pin", size);
@@ -145,10 +149,10 @@ bool pin_toggle(bool& pinned) {
     return clicked;
 }
 
-void top_bar(bool& pinned, Tab& tab) {
+void top_bar(bool &pinned, Tab &tab) {
     ImGui::PushID("top_bar");
     float alpha = ImGui::GetStyle().Alpha;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
     ui::Row row(28, ImGui::GetStyle().ItemSpacing.x);
 
     row.item(26);
@@ -168,7 +172,7 @@ void top_bar(bool& pinned, Tab& tab) {
     // 2 points after the wordmark, then 3 between the buttons.
     row.add_space(2);
     row.set_spacing(3);
-    for (const auto& info : tab_table) {
+    for (const auto &info : tab_table) {
         row.item(button_height);
         ImGui::PushID(info.id);
         if (tab_button(info.label, tab == info.id))

@@ -22,8 +22,8 @@ std::span<const WordmarkLetter> wordmark_letters();
 Mesh wordmark_mesh(float left, float middle, float alpha);
 
 // Draws the bar in a row of its own; a tab button click sets `tab`, the pin toggle inverts `pinned`.
-void top_bar(bool& pinned, Tab& tab);
+void top_bar(bool &pinned, Tab &tab);
 // The pin button; a click inverts `pinned`. Returns true when clicked.
-bool pin_toggle(bool& pinned);
+bool pin_toggle(bool &pinned);
 
 } // namespace orvi

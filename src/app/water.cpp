@@ -11,11 +11,11 @@
 
 namespace orvi {
 
-std::string water_day_key(const LocalTime& now) {
+std::string water_day_key(const LocalTime &now) {
     return fmt::format("{:04}-{:02}-{:02}", now.year, now.month, now.day);
 }
 
-bool water_roll_over(Water& water, std::string_view key) {
+bool water_roll_over(Water &water, std::string_view key) {
     if (water.day == key)
         return false;
     if (!water.day.empty())
@@ -26,12 +26,12 @@ bool water_roll_over(Water& water, std::string_view key) {
     return true;
 }
 
-void water_day_rollover(App& app, const LocalTime& now) {
+void water_day_rollover(App &app, const LocalTime &now) {
     if (water_roll_over(app.data.water, water_day_key(now)))
         save_panel_change(app.data);
 }
 
-float water_growth(const Water& water) {
+float water_growth(const Water &water) {
     float goal = static_cast<float>(std::max<std::uint32_t>(water.goal, 1));
     return std::min(static_cast<float>(water.count) / goal, 1.0f);
 }

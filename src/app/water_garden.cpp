@@ -18,13 +18,17 @@ namespace orvi {
 
 namespace {
 
-ImU32 color(ui::Color c) { return ui::draw_color(c); }
-ImU32 color(Rgba c) { return ui::draw_color(ui::Color{c.r, c.g, c.b, c.a}); }
+ImU32 color(ui::Color c) {
+    return ui::draw_color(c);
+}
+ImU32 color(Rgba c) {
+    return ui::draw_color(ui::Color{c.r, c.g, c.b, c.a});
+}
 
 constexpr ui::Color stem_green{60, 210, 130, 255};
 
 // ImGui 1.86 has no ellipse primitive: a convex polygon of 32 points stands in.
-void fill_ellipse(ImDrawList* draw, ImVec2 centre, float rx, float ry, ImU32 col) {
+void fill_ellipse(ImDrawList *draw, ImVec2 centre, float rx, float ry, ImU32 col) {
     constexpr int segments = 32;
     ImVec2 points[segments];
     for (int i = 0; i < segments; ++i) {
@@ -76,14 +80,18 @@ std::string_view water_stage_message(float g) {
     return "Uống cốc đầu tiên để gieo hạt.";
 }
 
-std::uint32_t cup_dot_count(std::uint32_t goal) { return std::min<std::uint32_t>(goal, 16); }
+std::uint32_t cup_dot_count(std::uint32_t goal) {
+    return std::min<std::uint32_t>(goal, 16);
+}
 
-bool cup_is_drunk(std::uint32_t i, std::uint32_t count) { return i < count; }
+bool cup_is_drunk(std::uint32_t i, std::uint32_t count) {
+    return i < count;
+}
 
-void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data& data) {
+void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data &data) {
     ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(200, 240));
-    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImDrawList *draw = ImGui::GetWindowDrawList();
     float a = min.x + 100;
     float c = min.y + 240 - 60;
 
@@ -97,8 +105,9 @@ void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_
         draw->AddCircleFilled({a, c - 8}, 4, color(ui::Color{150, 110, 70, 255}));
     } else {
         draw->AddLine({a, c - 6}, {a, plant.stem_top}, color(stem_green), 4);
-        for (const auto& leaf : plant.leaves)
-            fill_ellipse(draw, {leaf.x, leaf.y}, leaf.radius_x, leaf.radius_y, color(ui::Color{54, 189, 117, 230}));
+        for (const auto &leaf : plant.leaves)
+            fill_ellipse(draw, {leaf.x, leaf.y}, leaf.radius_x, leaf.radius_y,
+                         color(ui::Color{54, 189, 117, 230}));
         if (plant.bud)
             draw->AddCircleFilled({a, plant.stem_top}, 6, color(stem_green));
         for (std::size_t i = 0; i < plant.petals.size(); ++i)
@@ -114,7 +123,7 @@ void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_
     ImGui::EndGroup();
 }
 
-void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data& data, float g) {
+void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data &data, float g) {
     ui::space(14);
     ui::push_font(ui::Family::Bold, 18);
     ImGui::TextUnformatted("Vườn uống nước");
@@ -124,12 +133,13 @@ void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak,
 
     ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(260, 22));
-    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImDrawList *draw = ImGui::GetWindowDrawList();
     float middle = min.y + 11;
     for (std::uint32_t i = 0; i < cup_dot_count(goal); ++i) {
         ImVec2 centre(min.x + 9 + 20 * static_cast<float>(i), middle);
         if (cup_is_drunk(i, count))
-            draw->AddCircleFilled(centre, 7, color(ramp_color(static_cast<float>(i) / static_cast<float>(goal) * 0.5f)));
+            draw->AddCircleFilled(centre, 7,
+                                  color(ramp_color(static_cast<float>(i) / static_cast<float>(goal) * 0.5f)));
         else
             draw->AddCircle(centre, 7, color(ui::Color{40, 40, 40, 40}), 0, 1.5f);
     }
@@ -144,14 +154,15 @@ void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak,
     ImGui::TextUnformatted(message.data(), message.data() + message.size());
 }
 
-void water_buttons(Data& data, std::uint32_t count) {
+void water_buttons(Data &data, std::uint32_t count) {
     ImGui::PushID("water_buttons");
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 18);
     ImGui::PushStyleColor(ImGuiCol_Button, ui::straight_color(ui::Color{41, 121, 255, 255}));
     ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::Color{255, 255, 255, 255}));
     ui::push_font(ui::Family::Bold, 14);
     ImVec2 drink_size = ui::button_size("+ Uống một cốc");
-    bool drink = ImGui::Button("+ Uống một cốc", ImVec2(std::max(150.0f, drink_size.x), std::max(36.0f, drink_size.y)));
+    bool drink = ImGui::Button("+ Uống một cốc",
+                               ImVec2(std::max(150.0f, drink_size.x), std::max(36.0f, drink_size.y)));
     ui::pop_font();
     ImGui::PopStyleColor(2);
     if (drink) {
@@ -174,7 +185,7 @@ void water_buttons(Data& data, std::uint32_t count) {
     ImGui::PopID();
 }
 
-void water_goal(Data& data) {
+void water_goal(Data &data) {
     ImGui::PushID("water_goal");
     ImGui::AlignTextToFramePadding();
     ui::colored_text("Mục tiêu", ui::secondary_text);

@@ -17,11 +17,11 @@ struct GardenLeaf {
     float x = 0, y = 0, radius_x = 0, radius_y = 0;
 };
 struct GardenPlant {
-    bool seed = false; // g ≤ 0: only the seed
+    bool seed = false;  // g ≤ 0: only the seed
     float stem_top = 0; // y of the stem's top (g > 0)
     std::vector<GardenLeaf> leaves;
-    bool bud = false;                  // 0 < g < 1
-    std::vector<GardenCircle> petals;  // g ≥ 1: six petals around the heart
+    bool bud = false;                 // 0 < g < 1
+    std::vector<GardenCircle> petals; // g ≥ 1: six petals around the heart
 };
 GardenPlant garden_plant(float g, float a, float c);
 
@@ -34,9 +34,9 @@ bool cup_is_drunk(std::uint32_t i, std::uint32_t count);
 
 // The blocks. Copies of goal, count and streak come from the start of the tab's drawing; the
 // buttons and the goal editor write the live record in `data` and save.
-void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data& data);
-void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data& data, float g);
-void water_buttons(Data& data, std::uint32_t count);
-void water_goal(Data& data);
+void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data &data);
+void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data &data, float g);
+void water_buttons(Data &data, std::uint32_t count);
+void water_goal(Data &data);
 
 } // namespace orvi

@@ -19,7 +19,9 @@ ImVec4 draw_color_vec(Color c) {
     return v;
 }
 
-ImU32 draw_color(Color c) { return ImGui::ColorConvertFloat4ToU32(draw_color_vec(c)); }
+ImU32 draw_color(Color c) {
+    return ImGui::ColorConvertFloat4ToU32(draw_color_vec(c));
+}
 
 FrameLook frame_look(FrameStyle style) {
     switch (style) {
@@ -42,7 +44,7 @@ FrameLook frame_look(FrameStyle style) {
 }
 
 Frame::Frame(FrameStyle style, FrameSize size) : m_look(frame_look(style)), m_size(size) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
     m_draw = window->DrawList;
     // Content goes to the upper layer; the background is painted below it once its size is known.
     m_splitter.Split(m_draw, 2);
@@ -69,13 +71,15 @@ Frame::Frame(FrameStyle style, FrameSize size) : m_look(frame_look(style)), m_si
     ImGui::BeginGroup();
 }
 
-Frame::~Frame() { end(); }
+Frame::~Frame() {
+    end();
+}
 
 ImRect Frame::end() {
     if (!m_open)
         return m_rect;
     m_open = false;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
     if (m_size.fill || m_size.width > 0)
         window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, m_inner_right);
     if (m_size.min_height > 0)
@@ -100,12 +104,13 @@ ImRect Frame::end() {
     m_splitter.SetCurrentChannel(m_draw, 0);
     m_draw->AddRectFilled(m_rect.Min, m_rect.Max, draw_color(m_look.fill), m_look.rounding);
     if (m_look.stroke_width > 0)
-        m_draw->AddRect(m_rect.Min, m_rect.Max, draw_color(m_look.stroke), m_look.rounding, 0, m_look.stroke_width);
+        m_draw->AddRect(m_rect.Min, m_rect.Max, draw_color(m_look.stroke), m_look.rounding, 0,
+                        m_look.stroke_width);
     m_splitter.Merge(m_draw);
     return m_rect;
 }
 
-FrameClick frame_click(const ImRect& rect, const char* id) {
+FrameClick frame_click(const ImRect &rect, const char *id) {
     ImGuiID item = ImGui::GetID(id);
     FrameClick result;
     if (!ImGui::ItemAdd(rect, item))

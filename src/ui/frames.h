@@ -29,7 +29,7 @@ namespace orvi::ui {
 // A colour as the palette gives it: opaque, or with its alpha already multiplied into r, g, b.
 struct Color {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    bool operator==(const Color&) const = default;
+    bool operator==(const Color &) const = default;
 };
 
 // The palette's colours, converted to ImGui's straight-alpha colours with the style alpha applied.
@@ -66,17 +66,17 @@ struct FrameLook {
 FrameLook frame_look(FrameStyle style);
 
 struct FrameSize {
-    float width = 0;       // content width; 0: the content's own width (at most the available width)
-    bool fill = false;     // content width = available width less the margins
-    float min_height = 0;  // least content height
+    float width = 0;      // content width; 0: the content's own width (at most the available width)
+    bool fill = false;    // content width = available width less the margins
+    float min_height = 0; // least content height
 };
 
 class Frame {
 public:
     explicit Frame(FrameStyle style, FrameSize size = {});
     ~Frame();
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
+    Frame(const Frame &) = delete;
+    Frame &operator=(const Frame &) = delete;
 
     // Closes the frame, paints its background and returns its outer rectangle. Idempotent.
     ImRect end();
@@ -84,7 +84,7 @@ public:
 private:
     FrameLook m_look;
     FrameSize m_size;
-    ImDrawList* m_draw = nullptr;
+    ImDrawList *m_draw = nullptr;
     ImDrawListSplitter m_splitter;
     ImVec2 m_min;
     float m_inner_left = 0, m_inner_right = 0, m_inner_top = 0;
@@ -100,6 +100,6 @@ struct FrameClick {
 
 // Makes a rectangle that was drawn already (a closed frame) react to the pointer. Items submitted
 // inside it earlier (a "✕" button) keep their clicks: only a click that none of them took counts.
-FrameClick frame_click(const ImRect& rect, const char* id);
+FrameClick frame_click(const ImRect &rect, const char *id);
 
 } // namespace orvi::ui

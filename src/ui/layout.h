@@ -32,16 +32,16 @@ void take_available_width();
 ImVec2 button_size(std::string_view label);
 
 // A compact button (4 points of side padding, none above or below), such as a row's "✕".
-bool small_button(const char* label);
-float small_button_width(const char* label);
+bool small_button(const char *label);
+float small_button_width(const char *label);
 
 // A horizontal row whose items are centred on the row's middle line.
 class Row {
 public:
     explicit Row(float min_height, float spacing = -1);
     ~Row();
-    Row(const Row&) = delete;
-    Row& operator=(const Row&) = delete;
+    Row(const Row &) = delete;
+    Row &operator=(const Row &) = delete;
 
     // Places the cursor for the next item, `height` points high, after the previous one.
     void item(float height);

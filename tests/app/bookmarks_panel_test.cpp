@@ -11,7 +11,8 @@ namespace orvi {
 namespace {
 
 TEST(BookmarkInput, StripsWhiteSpaceThenQuotationMarks) {
-    EXPECT_EQ(bookmark_path_from_input("  \"/home/an/Tài liệu/báo cáo.pdf\"  "), "/home/an/Tài liệu/báo cáo.pdf");
+    EXPECT_EQ(bookmark_path_from_input("  \"/home/an/Tài liệu/báo cáo.pdf\"  "),
+              "/home/an/Tài liệu/báo cáo.pdf");
     EXPECT_EQ(bookmark_path_from_input("\"\"/srv/x\"\""), "/srv/x");
     EXPECT_EQ(bookmark_path_from_input("\u00a0/srv/x\n"), "/srv/x");
     // Quotes go first only at the ends after trimming: blanks inside them stay.
@@ -58,7 +59,7 @@ TEST(BookmarkBadge, FolderExtensionOrFile) {
         {"C:\\Users\\an\\bảng.XLSX", "XLSX"},
         {"/nowhere/photo.jpeg2000", "JPEG2000"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(bookmark_badge(c.path), c.badge) << c.path;
 }
 

@@ -5,9 +5,9 @@
 namespace orvi {
 namespace {
 
-std::vector<Note> notes_of(std::initializer_list<std::pair<const char*, bool>> items) {
+std::vector<Note> notes_of(std::initializer_list<std::pair<const char *, bool>> items) {
     std::vector<Note> notes;
-    for (const auto& [text, done] : items)
+    for (const auto &[text, done] : items)
         notes.push_back(Note{text, done});
     return notes;
 }
@@ -15,9 +15,11 @@ std::vector<Note> notes_of(std::initializer_list<std::pair<const char*, bool>> i
 TEST(NextTasks, FirstThreeOpenNotesInListOrder) {
     EXPECT_TRUE(next_task_texts({}).empty());
     EXPECT_TRUE(next_task_texts(notes_of({{"a", true}, {"b", true}})).empty());
-    EXPECT_EQ(next_task_texts(notes_of({{"a", false}, {"b", false}, {"c", false}, {"d", false}, {"e", false}})),
-              (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(next_task_texts(notes_of({{"a", true}, {"b", false}, {"c", true}, {"d", false}, {"e", false}, {"f", false}})),
+    EXPECT_EQ(
+        next_task_texts(notes_of({{"a", false}, {"b", false}, {"c", false}, {"d", false}, {"e", false}})),
+        (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(next_task_texts(notes_of(
+                  {{"a", true}, {"b", false}, {"c", true}, {"d", false}, {"e", false}, {"f", false}})),
               (std::vector<std::string>{"b", "d", "e"}));
     EXPECT_EQ(next_task_texts(notes_of({{"x", false}, {"y", true}})), (std::vector<std::string>{"x"}));
 }

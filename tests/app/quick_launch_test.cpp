@@ -9,9 +9,10 @@ TEST(ToolTiles, TheEightTilesInOrder) {
     struct Expected {
         const char *label, *hint;
     } expected[] = {
-        {"Chụp vùng", "PrtScn"},    {"Quay màn hình", "Snipping Tool"}, {"Downloads", "Thư mục tải về"},
-        {"Máy tính", "Calculator"}, {"Task Manager", "Tiến trình"},     {"Âm thanh", "Cài đặt"},
-        {"Thùng rác", "Recycle Bin"}, {"Khoá máy", "Win + L"},
+        {"Chụp vùng", "PrtScn"},         {"Quay màn hình", "Snipping Tool"},
+        {"Downloads", "Thư mục tải về"}, {"Máy tính", "Calculator"},
+        {"Task Manager", "Tiến trình"},  {"Âm thanh", "Cài đặt"},
+        {"Thùng rác", "Recycle Bin"},    {"Khoá máy", "Win + L"},
     };
     auto tiles = tool_tile_table();
     for (std::size_t i = 0; i < tiles.size(); ++i) {

@@ -18,17 +18,18 @@ TEST(Wordmark, FourLettersOfConvexPolygonsInsideTheDesignBox) {
         EXPECT_FLOAT_EQ(letters[l].offset, offsets[l]);
         float next = l + 1 < letters.size() ? offsets[l + 1] : 376;
         ASSERT_FALSE(letters[l].polygons.empty());
-        for (const auto& polygon : letters[l].polygons) {
+        for (const auto &polygon : letters[l].polygons) {
             ASSERT_GE(polygon.size(), 3u);
             // A fan from the first point is right only for convex polygons: every turn the same way.
             int positive = 0, negative = 0;
             for (std::size_t i = 0; i < polygon.size(); ++i) {
-                float z = turn(polygon[i], polygon[(i + 1) % polygon.size()], polygon[(i + 2) % polygon.size()]);
+                float z =
+                    turn(polygon[i], polygon[(i + 1) % polygon.size()], polygon[(i + 2) % polygon.size()]);
                 positive += z > 1e-3f;
                 negative += z < -1e-3f;
             }
             EXPECT_TRUE(positive == 0 || negative == 0) << "letter " << l;
-            for (const auto& p : polygon) {
+            for (const auto &p : polygon) {
                 EXPECT_GE(p.x + letters[l].offset, offsets[l] - 1e-3f);
                 EXPECT_LE(p.x + letters[l].offset, next);
                 EXPECT_GE(p.y, -1e-3f);
@@ -46,7 +47,7 @@ TEST(Wordmark, MeshFitsItsSlotAndRunsAlongTheRamp) {
     for (auto i : mesh.indices)
         ASSERT_LT(i, mesh.vertices.size());
     float min_x = 1e9f, max_x = -1e9f;
-    for (const auto& v : mesh.vertices) {
+    for (const auto &v : mesh.vertices) {
         EXPECT_GE(v.x, left + 2 - 1e-3f);
         EXPECT_LE(v.x, left + 54.88f);
         EXPECT_GE(v.y, middle - 6.5f - 1e-3f);
@@ -57,7 +58,7 @@ TEST(Wordmark, MeshFitsItsSlotAndRunsAlongTheRamp) {
     }
     // The design point (0, 50) of the O: ramp_color((0/376 + 0.5) × 0.5).
     bool found = false;
-    for (const auto& v : mesh.vertices) {
+    for (const auto &v : mesh.vertices) {
         if (std::abs(v.x - (left + 2 + 0)) < 1e-3f && std::abs(v.y - middle) < 1e-3f) {
             Rgba expected = ramp_color(0.25f);
             EXPECT_EQ(v.color.r, expected.r);

@@ -31,7 +31,7 @@ TEST(GardenPlant, StagesFollowTheGrowth) {
     EXPECT_EQ(full.leaves.size(), 6u);
     EXPECT_FALSE(full.bud);
     ASSERT_EQ(full.petals.size(), 6u);
-    for (const auto& petal : full.petals) {
+    for (const auto &petal : full.petals) {
         EXPECT_NEAR(std::hypot(petal.x - a, petal.y - full.stem_top), 11, 1e-3);
         EXPECT_FLOAT_EQ(petal.radius, 8);
     }
@@ -43,7 +43,7 @@ TEST(GardenPlant, LeavesAlternateSidesAndShrinkUpTheStem) {
     GardenPlant plant = garden_plant(1, a, c);
     float s = 130;
     for (std::size_t i = 0; i < plant.leaves.size(); ++i) {
-        const GardenLeaf& leaf = plant.leaves[i];
+        const GardenLeaf &leaf = plant.leaves[i];
         float h = (1 - i / 6.0f) * 3 + 9;
         EXPECT_FLOAT_EQ(leaf.x, i % 2 == 0 ? a - (h + 2) : a + (h + 2)) << i;
         EXPECT_FLOAT_EQ(leaf.y, (c - 20) - i * (s - 14) / 6) << i;

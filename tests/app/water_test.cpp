@@ -17,19 +17,21 @@ TEST(WaterDayKey, ZeroPadsYearMonthAndDay) {
 }
 
 struct RollCase {
-    const char* name;
+    const char *name;
     Water before;
-    const char* today;
+    const char *today;
     Water after;
     bool changed;
 };
 
-void PrintTo(const RollCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RollCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class WaterRollOver : public ::testing::TestWithParam<RollCase> {};
 
 TEST_P(WaterRollOver, JudgesOnlyTheLastRecordedDay) {
-    const RollCase& c = GetParam();
+    const RollCase &c = GetParam();
     Water water = c.before;
     EXPECT_EQ(water_roll_over(water, c.today), c.changed);
     EXPECT_EQ(water, c.after);
@@ -40,19 +42,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RollCase{"FirstStartKeepsStreakAndCount", {8, 0, "", 0}, "2026-01-05", {8, 0, "2026-01-05", 0}, true},
         RollCase{"FirstRollOverKeepsAnOldStreak", {8, 3, "", 5}, "2026-01-05", {8, 0, "2026-01-05", 5}, true},
-        RollCase{"SameDayChangesNothing", {8, 5, "2026-01-05", 2}, "2026-01-05", {8, 5, "2026-01-05", 2}, false},
-        RollCase{"GoalReachedExtendsTheStreak", {8, 8, "2026-01-05", 3}, "2026-01-06", {8, 0, "2026-01-06", 4}, true},
-        RollCase{"AboveTheGoalCountsToo", {8, 12, "2026-01-05", 3}, "2026-01-06", {8, 0, "2026-01-06", 4}, true},
-        RollCase{"MissedResetsTheStreak", {8, 7, "2026-01-05", 3}, "2026-01-06", {8, 0, "2026-01-06", 0}, true},
-        RollCase{"SkippedDaysNeitherBreakNorExtend", {8, 8, "2026-01-05", 3}, "2026-01-08", {8, 0, "2026-01-08", 4}, true},
-        RollCase{"AnEarlierDateIsANewDayToo", {8, 8, "2026-01-05", 3}, "2026-01-04", {8, 0, "2026-01-04", 4}, true},
+        RollCase{
+            "SameDayChangesNothing", {8, 5, "2026-01-05", 2}, "2026-01-05", {8, 5, "2026-01-05", 2}, false},
+        RollCase{"GoalReachedExtendsTheStreak",
+                 {8, 8, "2026-01-05", 3},
+                 "2026-01-06",
+                 {8, 0, "2026-01-06", 4},
+                 true},
+        RollCase{
+            "AboveTheGoalCountsToo", {8, 12, "2026-01-05", 3}, "2026-01-06", {8, 0, "2026-01-06", 4}, true},
+        RollCase{
+            "MissedResetsTheStreak", {8, 7, "2026-01-05", 3}, "2026-01-06", {8, 0, "2026-01-06", 0}, true},
+        RollCase{"SkippedDaysNeitherBreakNorExtend",
+                 {8, 8, "2026-01-05", 3},
+                 "2026-01-08",
+                 {8, 0, "2026-01-08", 4},
+                 true},
+        RollCase{"AnEarlierDateIsANewDayToo",
+                 {8, 8, "2026-01-05", 3},
+                 "2026-01-04",
+                 {8, 0, "2026-01-04", 4},
+                 true},
         RollCase{"GoalZeroIsAlwaysMet", {0, 0, "2026-01-05", 1}, "2026-01-06", {0, 0, "2026-01-06", 2}, true},
-        RollCase{"StreakSaturates", {1, 1, "2026-01-05", UINT32_MAX}, "2026-01-06", {1, 0, "2026-01-06", UINT32_MAX}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+        RollCase{"StreakSaturates",
+                 {1, 1, "2026-01-05", UINT32_MAX},
+                 "2026-01-06",
+                 {1, 0, "2026-01-06", UINT32_MAX},
+                 true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WaterDayRollover, SavesOnceWhenTheDayChanges) {
     std::vector<Data> saves;
-    set_save_observer_for_testing([&](const Data& d) { saves.push_back(d); });
+    set_save_observer_for_testing([&](const Data &d) { saves.push_back(d); });
     App app;
     app.data.water = Water{8, 8, "2026-01-05", 3};
     water_day_rollover(app, LocalTime{2026, 1, 6});

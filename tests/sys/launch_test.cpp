@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <ostream>
 #include <sstream>
-#include <thread>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,11 +43,13 @@ protected:
     std::filesystem::path bin() const { return m_dir / "bin"; }
     std::filesystem::path log() const { return m_dir / "log"; }
 
-    void add(const std::string& name, int status = 0, const std::string& extra = {}) {
+    void add(const std::string &name, int status = 0, const std::string &extra = {}) {
         std::filesystem::path path = bin() / name;
-        write_file(path, "#!/bin/sh\n"
-                         "{ echo \"$(/usr/bin/basename \"$0\")\"; for a in \"$@\"; do echo \"$a\"; done; echo; } >> '" +
-                             log().string() + "'\n" + extra + "exit " + std::to_string(status) + "\n");
+        write_file(
+            path,
+            "#!/bin/sh\n"
+            "{ echo \"$(/usr/bin/basename \"$0\")\"; for a in \"$@\"; do echo \"$a\"; done; echo; } >> '" +
+                log().string() + "'\n" + extra + "exit " + std::to_string(status) + "\n");
         chmod(path.c_str(), 0755);
     }
 
@@ -82,22 +84,26 @@ protected:
 
 using Runs = std::vector<std::vector<std::string>>;
 
-template <typename Case> void print_case_name(const Case& c, std::ostream* os) { *os << c.name; }
+template <typename Case> void print_case_name(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 struct CandidateCase {
-    const char* name;
+    const char *name;
     int tile;
     std::vector<std::string> installed;
     std::vector<std::string> expected;
 };
 
-void PrintTo(const CandidateCase& c, std::ostream* os) { print_case_name(c, os); }
+void PrintTo(const CandidateCase &c, std::ostream *os) {
+    print_case_name(c, os);
+}
 
 class TileCandidates : public FakePrograms, public ::testing::WithParamInterface<CandidateCase> {};
 
 TEST_P(TileCandidates, RunsTheFirstInstalledCandidateWithItsArguments) {
-    const CandidateCase& c = GetParam();
-    for (const auto& program : c.installed)
+    const CandidateCase &c = GetParam();
+    for (const auto &program : c.installed)
         add(program);
     EXPECT_EQ(launch_and_wait(c.tile, 1), Runs{c.expected});
 }
@@ -105,18 +111,25 @@ TEST_P(TileCandidates, RunsTheFirstInstalledCandidateWithItsArguments) {
 INSTANTIATE_TEST_SUITE_P(
     Tiles, TileCandidates,
     ::testing::Values(
-        CandidateCase{"ScreenshotPrefersGnome", 1, {"flameshot", "spectacle", "gnome-screenshot"}, {"gnome-screenshot", "-a"}},
+        CandidateCase{"ScreenshotPrefersGnome",
+                      1,
+                      {"flameshot", "spectacle", "gnome-screenshot"},
+                      {"gnome-screenshot", "-a"}},
         CandidateCase{"ScreenshotSpectacle", 1, {"flameshot", "spectacle"}, {"spectacle", "-r"}},
-        CandidateCase{"ScreenshotXfce", 1, {"flameshot", "xfce4-screenshooter"}, {"xfce4-screenshooter", "-r"}},
+        CandidateCase{
+            "ScreenshotXfce", 1, {"flameshot", "xfce4-screenshooter"}, {"xfce4-screenshooter", "-r"}},
         CandidateCase{"ScreenshotFlameshot", 1, {"flameshot"}, {"flameshot", "gui"}},
         CandidateCase{"RecorderBeforeScreenshotTool", 2, {"gnome-screenshot", "peek"}, {"peek"}},
-        CandidateCase{"InteractiveScreenshot", 2, {"gnome-screenshot", "flameshot"}, {"gnome-screenshot", "-i"}},
+        CandidateCase{
+            "InteractiveScreenshot", 2, {"gnome-screenshot", "flameshot"}, {"gnome-screenshot", "-i"}},
         CandidateCase{"CalculatorGnome", 4, {"xcalc", "gnome-calculator"}, {"gnome-calculator"}},
         CandidateCase{"CalculatorXcalc", 4, {"xcalc"}, {"xcalc"}},
-        CandidateCase{"MonitorPlasma", 5, {"xfce4-taskmanager", "plasma-systemmonitor"}, {"plasma-systemmonitor"}},
-        CandidateCase{"SoundGnome", 6, {"pavucontrol", "gnome-control-center"}, {"gnome-control-center", "sound"}},
+        CandidateCase{
+            "MonitorPlasma", 5, {"xfce4-taskmanager", "plasma-systemmonitor"}, {"plasma-systemmonitor"}},
+        CandidateCase{
+            "SoundGnome", 6, {"pavucontrol", "gnome-control-center"}, {"gnome-control-center", "sound"}},
         CandidateCase{"SoundPavucontrol", 6, {"pavucontrol"}, {"pavucontrol"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FakePrograms, NothingRunsWhenNoCandidateIsInstalledOrTheTileIsUnknown) {
     add("unrelated");
@@ -148,8 +161,11 @@ TEST_F(FakePrograms, StartsDetachedWithoutOurDescriptorsAndLeavesNoZombie) {
     add("gnome-calculator", 0,
         "a=$(/usr/bin/readlink /proc/$$/fd/0); b=$(/usr/bin/readlink /proc/$$/fd/1);"
         " c=$(/usr/bin/readlink /proc/$$/fd/2); s=$(/usr/bin/cut -d' ' -f6 /proc/$$/stat);"
-        " if [ -e /proc/$$/fd/" + std::to_string(fds[1]) + " ]; then i=leaked; else i=closed; fi;"
-        " echo \"$a $b $c $s $i\" > '" + probe + ".tmp'; /usr/bin/mv '" + probe + ".tmp' '" + probe + "'\n");
+        " if [ -e /proc/$$/fd/" +
+            std::to_string(fds[1]) +
+            " ]; then i=leaked; else i=closed; fi;"
+            " echo \"$a $b $c $s $i\" > '" +
+            probe + ".tmp'; /usr/bin/mv '" + probe + ".tmp' '" + probe + "'\n");
     launch_tool(4);
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(probe); }, 10s));
     std::istringstream in(read_file(probe));
@@ -177,17 +193,19 @@ TEST_F(FakePrograms, FoldersAndAddressesGoToTheDesktopHandler) {
 }
 
 struct UserDirsCase {
-    const char* name;
-    std::string file; // empty: no user-dirs.dirs
+    const char *name;
+    std::string file;                // empty: no user-dirs.dirs
     std::string expected_under_home; // relative to HOME, or absolute when starting with '/'
 };
 
-void PrintTo(const UserDirsCase& c, std::ostream* os) { print_case_name(c, os); }
+void PrintTo(const UserDirsCase &c, std::ostream *os) {
+    print_case_name(c, os);
+}
 
 class DownloadDir : public FakePrograms, public ::testing::WithParamInterface<UserDirsCase> {};
 
 TEST_P(DownloadDir, FollowsTheUserDirsFile) {
-    const UserDirsCase& c = GetParam();
+    const UserDirsCase &c = GetParam();
     if (!c.file.empty())
         write_file(m_dir / "config" / "user-dirs.dirs", c.file);
     std::filesystem::path expected = m_dir / "home";
@@ -201,15 +219,16 @@ TEST_P(DownloadDir, FollowsTheUserDirsFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DownloadDir,
     ::testing::Values(UserDirsCase{"NoFile", "", "Downloads"},
-                      UserDirsCase{"HomeRelative", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                   "XDG_DOWNLOAD_DIR=\"$HOME/Tải về\"\n",
+                      UserDirsCase{"HomeRelative",
+                                   "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                   "XDG_DOWNLOAD_DIR=\"$HOME/Tải về\"\n",
                                    "Tải về"},
                       UserDirsCase{"Absolute", "XDG_DOWNLOAD_DIR=\"/srv/incoming\"\n", "/srv/incoming"},
                       UserDirsCase{"CommentedOut", "#XDG_DOWNLOAD_DIR=\"$HOME/Elsewhere\"\n", "Downloads"},
                       UserDirsCase{"Unquoted", "XDG_DOWNLOAD_DIR=$HOME/Elsewhere\n", "Downloads"},
                       UserDirsCase{"RelativeIgnored", "XDG_DOWNLOAD_DIR=\"Elsewhere\"\n", "Downloads"},
                       UserDirsCase{"HomeItself", "XDG_DOWNLOAD_DIR=\"$HOME\"\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FakePrograms, PathLookupSkipsRelativeEntriesAndFilesThatCannotRun) {
     add("kcalc");

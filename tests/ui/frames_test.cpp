@@ -14,18 +14,20 @@ namespace {
 using testing::HeadlessImGui;
 
 struct StyleCase {
-    const char* name;
+    const char *name;
     FrameStyle style;
     float left, right, top, bottom, rounding;
 };
 
-void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StyleCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class FrameStyles : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(FrameStyles, OuterRectIsContentPlusMarginsAndCursorContinuesBelowIt) {
     HeadlessImGui gui;
-    const StyleCase& c = GetParam();
+    const StyleCase &c = GetParam();
     ImRect rect;
     float after_y = 0;
     ImVec2 start;
@@ -53,9 +55,10 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, FrameStyles,
                                            StyleCase{"JobRow", FrameStyle::JobRow, 12, 12, 7, 7, 10},
                                            StyleCase{"ListRow", FrameStyle::ListRow, 12, 12, 8, 8, 10},
                                            StyleCase{"Offer", FrameStyle::Offer, 12, 12, 12, 12, 12},
-                                           StyleCase{"BookmarkCell", FrameStyle::BookmarkCell, 10, 10, 8, 8, 10},
+                                           StyleCase{"BookmarkCell", FrameStyle::BookmarkCell, 10, 10, 8, 8,
+                                                     10},
                                            StyleCase{"ToolTile", FrameStyle::ToolTile, 10, 10, 12, 12, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Frame, FillAndFixedWidthsAndTheRoomInside) {
     HeadlessImGui gui(ImVec2(400, 300));
@@ -98,7 +101,8 @@ TEST(Frame, WrappedTextStaysInsideTheFrame) {
     ImRect rect, text;
     gui.frame([&] {
         Frame frame(FrameStyle::Card, {.width = 120});
-        colored_text("a long line of words that must wrap well before the window's right edge", bright_text, true);
+        colored_text("a long line of words that must wrap well before the window's right edge", bright_text,
+                     true);
         text = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
         rect = frame.end();
     });
@@ -123,10 +127,10 @@ TEST(Frame, BackgroundIsPaintedBelowTheContentAndFramesNest) {
         }
         outer = a.end();
     });
-    ImDrawData* data = ImGui::GetDrawData();
+    ImDrawData *data = ImGui::GetDrawData();
     ASSERT_NE(data, nullptr);
     ASSERT_GE(data->CmdListsCount, 1);
-    const ImDrawList* list = data->CmdLists[0];
+    const ImDrawList *list = data->CmdLists[0];
     ImU32 fill = ImGui::ColorConvertFloat4ToU32(straight_color(panel_fill));
     int first_fill = -1, first_marker = -1, fills = 0;
     for (int i = 0; i < list->IdxBuffer.Size; ++i) {

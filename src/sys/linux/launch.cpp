@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace orvi::sys {
 
@@ -27,7 +27,10 @@ struct Candidates {
 Candidates tile_candidates(int n) {
     switch (n) {
     case 1: // an area screenshot
-        return {{{"gnome-screenshot", "-a"}, {"spectacle", "-r"}, {"xfce4-screenshooter", "-r"}, {"flameshot", "gui"}}};
+        return {{{"gnome-screenshot", "-a"},
+                 {"spectacle", "-r"},
+                 {"xfce4-screenshooter", "-r"},
+                 {"flameshot", "gui"}}};
     case 2: // a screen recorder, else the screenshot tool's interactive mode
         return {{{"kooha"},
                  {"simplescreenrecorder"},
@@ -49,8 +52,8 @@ Candidates tile_candidates(int n) {
     }
 }
 
-std::string env_text(const char* name) {
-    const char* v = std::getenv(name);
+std::string env_text(const char *name) {
+    const char *v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
 
@@ -58,13 +61,14 @@ std::filesystem::path home_dir() {
     std::string home = env_text("HOME");
     if (!home.empty())
         return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return "/";
 }
 
 // The value of XDG_DOWNLOAD_DIR in a user-dirs.dirs file: "$HOME/…" or an absolute path, in quotes.
-std::filesystem::path download_dir_from(const std::filesystem::path& file, const std::filesystem::path& home) {
+std::filesystem::path download_dir_from(const std::filesystem::path &file,
+                                        const std::filesystem::path &home) {
     std::ifstream in(file);
     std::string line;
     std::filesystem::path found;
@@ -101,15 +105,15 @@ std::filesystem::path download_dir_from(const std::filesystem::path& file, const
 
 // Starts argv in a new session with stdio on /dev/null, detached: the intermediate child exits at
 // once and is reaped here, so no zombie is left and the tool outlives nothing of ours.
-void spawn_detached(const std::vector<Argv>& commands, bool fall_through) {
+void spawn_detached(const std::vector<Argv> &commands, bool fall_through) {
     // Everything the children need is prepared before fork: after it only async-signal-safe calls.
     std::vector<std::string> paths;
-    std::vector<std::vector<char*>> argvs;
-    for (const auto& command : commands) {
+    std::vector<std::vector<char *>> argvs;
+    for (const auto &command : commands) {
         paths.push_back(find_on_path(command.front()).string());
-        std::vector<char*> argv;
-        for (const auto& a : command)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        std::vector<char *> argv;
+        for (const auto &a : command)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         argvs.push_back(std::move(argv));
     }
@@ -157,7 +161,7 @@ void spawn_detached(const std::vector<Argv>& commands, bool fall_through) {
 
 } // namespace
 
-std::filesystem::path find_on_path(const std::string& program) {
+std::filesystem::path find_on_path(const std::string &program) {
     if (program.empty() || program.find('/') != std::string::npos)
         return {};
     std::string path = env_text("PATH");
@@ -172,7 +176,7 @@ std::filesystem::path find_on_path(const std::string& program) {
         if (dir.empty() || dir.front() != '/')
             continue;
         std::filesystem::path candidate = std::filesystem::path(dir) / program;
-        struct stat st{};
+        struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
@@ -200,7 +204,7 @@ ToolLaunch resolve_tool_launch(int n) {
     }
     Candidates candidates = tile_candidates(n);
     launch.fall_through_on_failure = candidates.fall_through_on_failure;
-    for (auto& command : candidates.commands)
+    for (auto &command : candidates.commands)
         if (!find_on_path(command.front()).empty())
             launch.commands.push_back(std::move(command));
     return launch;

@@ -26,6 +26,6 @@ ToolLaunch resolve_tool_launch(int n);
 std::filesystem::path xdg_download_dir();
 
 // The first executable file named `program` in the folders of PATH, or empty.
-std::filesystem::path find_on_path(const std::string& program);
+std::filesystem::path find_on_path(const std::string &program);
 
 } // namespace orvi::sys

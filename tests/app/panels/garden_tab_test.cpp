@@ -5,7 +5,9 @@ namespace {
 
 class GardenTab : public PanelTest {
 protected:
-    ImGuiID drink() { return HeadlessImGui::id_in_window("+ Uống một cốc", int(tab_garden), "water_buttons"); }
+    ImGuiID drink() {
+        return HeadlessImGui::id_in_window("+ Uống một cốc", int(tab_garden), "water_buttons");
+    }
     ImGuiID undo() { return HeadlessImGui::id_in_window("−", int(tab_garden), "water_buttons"); }
 };
 

@@ -1,7 +1,7 @@
 #include "panel_fixture.h"
 
-#include "app/water.h"
 #include "app/local_time.h"
+#include "app/water.h"
 
 namespace orvi {
 namespace {
@@ -9,7 +9,8 @@ namespace {
 // Every tab with lived-in data, at a partial opacity, through the real entry point: ImGui's own
 // checks (balanced pushes, unique ids, ended groups) abort on any fault.
 TEST_F(PanelTest, EveryTabDrawsThroughTheExpandedContent) {
-    app.data.notes = {Note{"  nhiều   khoảng\ttrắng  ", false}, Note{"xong", true}, Note{std::string(300, 'x'), false}};
+    app.data.notes = {Note{"  nhiều   khoảng\ttrắng  ", false}, Note{"xong", true},
+                      Note{std::string(300, 'x'), false}};
     app.data.bookmarks = {{"a", "/a"}, {"b.txt", "/b.txt"}, {"c", "/c"}};
     app.data.water = Water{16, 20, "2026-01-05", 9};
     app.doc_jobs.lock()->push_back(DocJob{"Nén a.pdf", "Đang xử lý…", std::nullopt, 1, DocJobState::Running});

@@ -24,7 +24,7 @@ protected:
         // Nothing here may touch the real user's files.
         setenv("HOME", (home / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        set_save_observer_for_testing([this](const Data& d) { saves.push_back(d); });
+        set_save_observer_for_testing([this](const Data &d) { saves.push_back(d); });
     }
     void TearDown() override { set_save_observer_for_testing({}); }
 

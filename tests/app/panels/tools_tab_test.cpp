@@ -18,7 +18,7 @@ protected:
     ImGuiID tile(int tool) { return HeadlessImGui::id_in_window("tile", int(tab_tools), tool); }
     int vertices() {
         int n = 0;
-        ImDrawData* data = ImGui::GetDrawData();
+        ImDrawData *data = ImGui::GetDrawData();
         for (int i = 0; i < data->CmdListsCount; ++i)
             n += data->CmdLists[i]->VtxBuffer.Size;
         return n;
