@@ -2,6 +2,7 @@
 
 #include "app/local_time.h"
 #include "app/water.h"
+#include "ui/frames.h"
 
 namespace orvi {
 namespace {
@@ -26,6 +27,21 @@ TEST_F(PanelTest, EveryTabDrawsThroughTheExpandedContent) {
     }
     EXPECT_TRUE(saves.empty());
     EXPECT_EQ(app.tab, 7);
+}
+
+// The media card is always there; the next-tasks card only with an open to-do.
+TEST_F(PanelTest, NowTabShowsTheNextTasksCardOnlyWithAnOpenNote) {
+    ImU32 fill = ImGui::ColorConvertFloat4ToU32(ui::straight_color(ui::panel_fill));
+    app.data.notes = {Note{"xong", true}};
+    show(tab_now);
+    int one_card = vertices(fill);
+    ASSERT_GT(one_card, 0);
+    app.data.notes.push_back(Note{"mở", false});
+    frame();
+    EXPECT_EQ(vertices(fill), 2 * one_card);
+    app.data.notes.clear();
+    frame();
+    EXPECT_EQ(vertices(fill), one_card);
 }
 
 TEST_F(PanelTest, FirstFrameRollsTheEmptyWaterDayOverToToday) {

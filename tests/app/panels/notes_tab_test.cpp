@@ -1,5 +1,7 @@
 #include "panel_fixture.h"
 
+#include "ui/frames.h"
+
 namespace orvi {
 namespace {
 
@@ -81,10 +83,19 @@ TEST_F(NotesTab, RemoveButtonTakesItsOwnRowAfterTheList) {
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].notes, app.data.notes);
 
+    // Only the empty hint is drawn in the secondary colour here (no to-do is done any more).
+    ImU32 secondary = ImGui::ColorConvertFloat4ToU32(ui::straight_color(ui::secondary_text));
+    frame();
+    EXPECT_EQ(vertices(secondary), 0);
     click(locate(remove(1)));
     click(locate(remove(0)));
     EXPECT_TRUE(app.data.notes.empty());
     EXPECT_EQ(saves.size(), 3u);
+    // The frame of the last removal already shows the hint, as every later frame does.
+    int at_removal = vertices(secondary);
+    EXPECT_GT(at_removal, 0);
+    frame();
+    EXPECT_EQ(vertices(secondary), at_removal);
     EXPECT_FALSE(drawn(remove(0), 6));
 }
 

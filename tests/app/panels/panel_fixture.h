@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace orvi {
@@ -42,6 +43,16 @@ protected:
         return at.value_or(ImVec2(-100, -100));
     }
     bool drawn(ImGuiID id, float step = 4) { return gui.find_item(id, draw, step).has_value(); }
+
+    // Vertices of the last frame, all of them or those of one colour.
+    static int vertices(std::optional<ImU32> color = std::nullopt) {
+        int n = 0;
+        ImDrawData *data = ImGui::GetDrawData();
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (const auto &v : data->CmdLists[i]->VtxBuffer)
+                n += !color || v.col == *color;
+        return n;
+    }
 
     testing::TempDir home;
     testing::HeadlessImGui gui;

@@ -16,13 +16,6 @@ protected:
         sys::clear_launched_tools_for_testing();
     }
     ImGuiID tile(int tool) { return HeadlessImGui::id_in_window("tile", int(tab_tools), tool); }
-    int vertices() {
-        int n = 0;
-        ImDrawData *data = ImGui::GetDrawData();
-        for (int i = 0; i < data->CmdListsCount; ++i)
-            n += data->CmdLists[i]->VtxBuffer.Size;
-        return n;
-    }
 };
 
 TEST_F(ToolsTab, EachTileRunsItsOwnTool) {
