@@ -1,0 +1,162 @@
+#include "app/notes_panel.h"
+
+#include "app/input_text.h"
+#include "app/panel_save.h"
+#include "app/text.h"
+#include "ui/frames.h"
+#include "ui/layout.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+namespace orvi {
+
+std::vector<std::string> next_task_texts(const std::vector<Note> &notes) {
+    std::vector<std::string> texts;
+    for (const auto &note : notes) {
+        if (texts.size() == 3)
+            break;
+        if (!note.done)
+            texts.push_back(note.text);
+    }
+    return texts;
+}
+
+bool any_note_done(const std::vector<Note> &notes) {
+    return std::any_of(notes.begin(), notes.end(), [](const Note &n) { return n.done; });
+}
+
+bool remove_done_notes(std::vector<Note> &notes) {
+    return std::erase_if(notes, [](const Note &n) { return n.done; }) > 0;
+}
+
+bool apply_note_removal(std::vector<Note> &notes, std::optional<std::size_t> remove) {
+    if (!remove || *remove >= notes.size())
+        return false;
+    notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(*remove));
+    return true;
+}
+
+bool submit_note(std::vector<Note> &notes, std::string &input) {
+    std::string text = trim_white_space(input);
+    if (text.empty())
+        return false;
+    notes.insert(notes.begin(), Note{std::move(text), false});
+    input.clear();
+    return true;
+}
+
+void note_add_row(Data &data, std::string &note_input) {
+    ImGui::PushID("note_add_row");
+    ImGuiStorage *storage = ImGui::GetStateStorage();
+    ImGuiID refocus = ImGui::GetID("refocus");
+    if (storage->GetBool(refocus)) {
+        storage->SetBool(refocus, false);
+        ImGui::SetKeyboardFocusHere(0);
+    }
+    ImGui::SetNextItemWidth(std::max(1.0f, ui::available_width() - 64));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
+    bool entered = ImGui::InputTextWithHint("##note", "Thêm việc cần nhớ… (Enter)", &note_input,
+                                            ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::PopStyleVar();
+    // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
+    if (entered && !trim_white_space(note_input).empty())
+        ImGui::SetKeyboardFocusHere(-1);
+    ImGui::SameLine();
+    bool clicked = ImGui::Button("Thêm");
+    if ((entered || clicked) && submit_note(data.notes, note_input)) {
+        save_panel_change(data);
+        // After a click the button holds the focus: the field asks for it back at the next frame.
+        if (clicked)
+            storage->SetBool(refocus, true);
+    }
+    ImGui::PopID();
+}
+
+namespace {
+
+// A wrapping label; a done to-do is drawn struck through, one line across each wrapped line.
+void note_text(const std::string &text, bool struck) {
+    if (!struck) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+        ImGui::PopTextWrapPos();
+        return;
+    }
+    ImVec2 start = ImGui::GetCursorScreenPos();
+    float wrap_width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    ui::colored_text(text, ui::secondary_text, true);
+    ImFont *font = ImGui::GetFont();
+    float size = ImGui::GetFontSize();
+    ImU32 color = ui::draw_color(ui::secondary_text);
+    const char *line = text.c_str();
+    const char *end = line + text.size();
+    float y = start.y;
+    while (line < end) {
+        const char *next = font->CalcWordWrapPositionA(size / font->FontSize, line, end, wrap_width);
+        if (next == line)
+            ++next;
+        float w = ImGui::CalcTextSize(line, next).x;
+        float mid = y + size * 0.5f + 1;
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x, mid), ImVec2(start.x + w, mid), color, 1);
+        y += size;
+        line = next;
+        while (line < end && (*line == ' ' || *line == '\n'))
+            ++line;
+    }
+}
+
+} // namespace
+
+void note_remove_button(std::optional<std::size_t> &remove, std::size_t index) {
+    if (ui::small_button("✕"))
+        remove = index;
+}
+
+void note_row(bool &changed, Note &note, std::optional<std::size_t> &remove, std::size_t index) {
+    ImGui::PushID(static_cast<int>(index));
+    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    const ImGuiStyle &style = ImGui::GetStyle();
+    float top = window->DC.CursorPos.y;
+    float right = ImGui::GetContentRegionMaxAbs().x;
+    float remove_width = ui::small_button_width("✕");
+    if (ImGui::Checkbox("##done", &note.done))
+        changed = true;
+    float bottom = ImGui::GetItemRectMax().y;
+    ImGui::SameLine();
+    // The text wraps before the "✕" at the right end (the wrap position is window-local).
+    ImGui::PushTextWrapPos(right - remove_width - style.ItemSpacing.x - window->Pos.x + window->Scroll.x);
+    ImGui::BeginGroup();
+    note_text(note.text, note.done);
+    ImGui::EndGroup();
+    ImGui::PopTextWrapPos();
+    bottom = std::max(bottom, ImGui::GetItemRectMax().y);
+    // "✕" flush right, centred on the row's height.
+    ImGui::SameLine();
+    float button_height = ImGui::GetFontSize();
+    window->DC.CursorPos = ImVec2(std::max(window->DC.CursorPos.x, right - remove_width),
+                                  top + std::max(0.0f, (bottom - top - button_height) * 0.5f));
+    window->DC.CurrLineSize.y = 0;
+    window->DC.PrevLineSize.y = 0;
+    note_remove_button(remove, index);
+    ImGui::PopID();
+}
+
+void notes_empty_hint() {
+    ui::centered_text("Chưa có ghi chú nào", ui::secondary_text);
+}
+
+void next_tasks_list(const std::vector<std::string> &texts) {
+    ui::take_available_width();
+    ui::colored_text("Việc tiếp theo", ui::secondary_text);
+    for (const auto &text : texts) {
+        std::string line = fmt::format("•  {}", ellipsize(text, 60));
+        ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
+    }
+}
+
+} // namespace orvi
