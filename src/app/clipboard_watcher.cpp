@@ -15,9 +15,7 @@ constexpr auto poll_interval = std::chrono::milliseconds(400);
 // Time for the writing program to finish offering all its formats.
 constexpr auto settle_time = std::chrono::milliseconds(60);
 
-void clipboard_watcher(Sender<ClipEntry> items, ui::RepaintHandle repaint) {
-    // What is on the clipboard at start is not taken.
-    std::uint64_t seen = sys::clipboard_sequence_number();
+void clipboard_watcher(Sender<ClipEntry> items, ui::RepaintHandle repaint, std::uint64_t seen) {
     std::uint64_t next_id = 1;
     while (true) {
         std::this_thread::sleep_for(poll_interval);
@@ -76,7 +74,9 @@ std::optional<ClipContent> read_clipboard_content() {
 bool start_clipboard_watcher(Sender<ClipEntry> items, ui::RepaintHandle repaint) {
     if (!sys::clipboard_start())
         return false;
-    std::thread(clipboard_watcher, std::move(items), std::move(repaint)).detach();
+    // What is on the clipboard when the watcher starts is not taken.
+    std::uint64_t seen = sys::clipboard_sequence_number();
+    std::thread(clipboard_watcher, std::move(items), std::move(repaint), seen).detach();
     return true;
 }
 
