@@ -24,6 +24,10 @@ struct ClipboardImage {
 // the same without opening again.
 bool clipboard_start();
 
+// Closes the clipboard's display connection so that a test can stop its X server; the clipboard
+// is then absent for the rest of the process.
+void clipboard_stop_for_testing();
+
 // Grows by at least one on every change of the clipboard's content, our own writes included.
 std::uint64_t clipboard_sequence_number();
 

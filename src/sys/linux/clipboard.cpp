@@ -35,6 +35,7 @@ constexpr const char* gnome_files_target = "x-special/gnome-copied-files";
 struct Facility {
     std::once_flag once;
     std::atomic<bool> up{false};
+    std::promise<void> stopped; // set once the GTK thread has let go of its display
     std::atomic<std::uint64_t> changes{0};
     GtkClipboard* clipboard = nullptr; // read and used on the GTK thread only
 };
@@ -235,6 +236,8 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     facility().clipboard = clipboard;
     ready->set_value(true);
     gtk_main();
+    gdk_display_close(gdk_display_get_default());
+    facility().stopped.set_value();
 }
 
 // The file list we offer: the same URIs in the two forms file managers read.
@@ -254,6 +257,14 @@ bool clipboard_start() {
         f.up = answer.wait_for(start_timeout) == std::future_status::ready && answer.get();
     });
     return f.up;
+}
+
+void clipboard_stop_for_testing() {
+    auto& f = facility();
+    if (!f.up.exchange(false))
+        return;
+    run_on_gtk_thread([] { gtk_main_quit(); });
+    f.stopped.get_future().wait_for(start_timeout);
 }
 
 std::uint64_t clipboard_sequence_number() { return facility().changes.load(); }
