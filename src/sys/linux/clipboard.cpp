@@ -24,7 +24,8 @@ namespace {
 
 // How long a read waits for the owner of the content before the kind counts as absent.
 constexpr auto read_timeout = std::chrono::seconds(2);
-constexpr auto start_timeout = std::chrono::seconds(5);
+// GTK's start takes tens of milliseconds; under sanitizers it can take seconds.
+constexpr auto start_timeout = std::chrono::seconds(20);
 
 // KDE's password-manager hint plays the role of Windows' exclusion format.
 constexpr const char* exclusion_target = "x-kde-passwordManagerHint";
@@ -225,6 +226,9 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     // GTK would otherwise switch the whole process to the user's locale (decimal commas in
     // number formatting, for instance).
     gtk_disable_setlocale();
+    // The clipboard draws nothing: keep GDK from probing GLX, which would load a second OpenGL
+    // driver into the process beside the island's. A value set by the user wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         ready->set_value(false);
         return;
@@ -234,6 +238,9 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
                      G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { facility().changes.fetch_add(1); }),
                      nullptr);
     facility().clipboard = clipboard;
+    // The first request builds GTK's hidden selection window and loads its theme, which can take
+    // long enough to time a read out; pay for it once at start-up instead.
+    gtk_clipboard_request_targets(clipboard, [](GtkClipboard*, GdkAtom*, gint, gpointer) {}, nullptr);
     ready->set_value(true);
     gtk_main();
     gdk_display_close(gdk_display_get_default());
