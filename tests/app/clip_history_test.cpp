@@ -16,15 +16,18 @@ namespace {
 
 std::vector<std::uintptr_t> released; // textures handed back by the rules under test
 
-void record_release(std::uintptr_t texture) { released.push_back(texture); }
+void record_release(std::uintptr_t texture) {
+    released.push_back(texture);
+}
 
-ClipEntry text_item(std::uint64_t id, const std::string& text, bool pinned = false) {
+ClipEntry text_item(std::uint64_t id, const std::string &text, bool pinned = false) {
     return ClipEntry{text, std::chrono::steady_clock::now(), id, clip_hash(text), pinned};
 }
 
 ClipEntry image_item(std::uint64_t id, std::uint8_t seed, bool pinned = false) {
-    ClipImage image{2, 1, std::make_shared<const std::vector<std::uint8_t>>(
-                              std::vector<std::uint8_t>{seed, 1, 2, 255, 3, seed, 4, 255})};
+    ClipImage image{2, 1,
+                    std::make_shared<const std::vector<std::uint8_t>>(
+                        std::vector<std::uint8_t>{seed, 1, 2, 255, 3, seed, 4, 255})};
     ClipContent content = image;
     return ClipEntry{content, std::chrono::steady_clock::now(), id, clip_content_hash(content), pinned};
 }
@@ -34,9 +37,9 @@ ClipEntry files_item(std::uint64_t id, std::vector<std::string> paths, bool pinn
     return ClipEntry{content, std::chrono::steady_clock::now(), id, clip_content_hash(content), pinned};
 }
 
-std::vector<std::uint64_t> ids(const App& app) {
+std::vector<std::uint64_t> ids(const App &app) {
     std::vector<std::uint64_t> out;
-    for (const auto& item : app.clips)
+    for (const auto &item : app.clips)
         out.push_back(item.id);
     return out;
 }
@@ -46,7 +49,7 @@ protected:
     void SetUp() override {
         released.clear();
         // Pins are saved: keep every data file inside the test's own folder.
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, home.path().c_str(), 1);
     }
     testing::TempDir home;
@@ -54,7 +57,7 @@ protected:
 };
 
 struct DuplicateCase {
-    const char* name;
+    const char *name;
     ClipEntry first;
     ClipEntry again; // same content, new watcher id
 };
@@ -67,7 +70,7 @@ TEST_F(ClipHistory, CopyingAgainMovesTheItemToTheTopWithItsPinAndNoSecondNotice)
         {"pinned image", image_item(1, 7, true), image_item(3, 7)},
         {"files", files_item(1, {"/a", "/b"}), files_item(3, {"/a", "/b"})},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         App fresh;
         released.clear();
@@ -101,7 +104,7 @@ TEST_F(ClipHistory, OnlyTheFirstEqualItemIsReplaced) {
 TEST_F(ClipHistory, NewItemsAnnounceTheirKind) {
     struct Case {
         ClipEntry entry;
-        const char* body;
+        const char *body;
     };
     std::vector<Case> cases = {
         {text_item(1, "https://orvi.app/x"), "Link"},
@@ -109,7 +112,7 @@ TEST_F(ClipHistory, NewItemsAnnounceTheirKind) {
         {image_item(3, 1), "Ảnh"},
         {files_item(4, {"/x"}), "Tệp"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         add_watcher_entry(app, c.entry, 10.0, record_release);
         ASSERT_TRUE(app.notice.has_value());
         EXPECT_EQ(app.notice->title, "Đã sao chép");
@@ -120,7 +123,7 @@ TEST_F(ClipHistory, NewItemsAnnounceTheirKind) {
 
 TEST_F(ClipHistory, TrimKeepsSixtyUnpinnedItemsAndSixUnpinnedImages) {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<ClipEntry> clips; // newest first
         std::vector<std::uint64_t> kept;
     };
@@ -138,7 +141,8 @@ TEST_F(ClipHistory, TrimKeepsSixtyUnpinnedItemsAndSixUnpinnedImages) {
         Case c{"7 images among 3 texts: the oldest image goes", {}, {}};
         for (std::uint64_t i = 10; i >= 1; --i) {
             bool image = i % 10 != 0 && i != 5 && i != 3; // ids 9 8 7 6 4 2 1 are images
-            c.clips.push_back(image ? image_item(i, static_cast<std::uint8_t>(i)) : text_item(i, std::to_string(i)));
+            c.clips.push_back(image ? image_item(i, static_cast<std::uint8_t>(i))
+                                    : text_item(i, std::to_string(i)));
             if (i != 1)
                 c.kept.push_back(i);
         }
@@ -178,7 +182,7 @@ TEST_F(ClipHistory, TrimKeepsSixtyUnpinnedItemsAndSixUnpinnedImages) {
         }
         cases.push_back(c);
     }
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         App fresh;
         fresh.clips = c.clips;
@@ -227,7 +231,7 @@ TEST_F(ClipHistory, PinsRestoreInOrderWithTheirOwnIds) {
 }
 
 TEST_F(ClipHistory, SyncPinsKeepsPinnedTextsInHistoryOrder) {
-    app.clips = {image_item(6, 1, true), text_item(5, "B", true), text_item(4, "C"),
+    app.clips = {image_item(6, 1, true),      text_item(5, "B", true), text_item(4, "C"),
                  files_item(3, {"/f"}, true), text_item(2, "A", true), text_item(1, "D")};
     app.data.pins = {"cũ"};
     sync_pins(app);
@@ -239,7 +243,8 @@ TEST_F(ClipHistory, SyncPinsKeepsPinnedTextsInHistoryOrder) {
 }
 
 TEST_F(ClipHistory, PinsSurviveARestart) {
-    app.clips = {text_item(4, "một\nhai"), text_item(3, "ba", true), image_item(2, 2, true), text_item(1, "bốn", true)};
+    app.clips = {text_item(4, "một\nhai"), text_item(3, "ba", true), image_item(2, 2, true),
+                 text_item(1, "bốn", true)};
     sync_pins(app);
 
     App next;

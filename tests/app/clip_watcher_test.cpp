@@ -24,13 +24,13 @@ namespace {
 
 using testing::ChildProcess;
 
-std::string png_of(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t>* pixels = nullptr) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(w), int(h));
-    guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+std::string png_of(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> *pixels = nullptr) {
+    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(w), int(h));
+    guchar *data = gdk_pixbuf_get_pixels(pixbuf);
     int stride = gdk_pixbuf_get_rowstride(pixbuf);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            guchar* p = data + std::size_t(y) * stride + x * 4;
+            guchar *p = data + std::size_t(y) * stride + x * 4;
             p[0] = static_cast<guchar>(x * 7);
             p[1] = static_cast<guchar>(y * 13);
             p[2] = static_cast<guchar>(x ^ y);
@@ -38,7 +38,7 @@ std::string png_of(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t>* 
             if (pixels)
                 pixels->insert(pixels->end(), p, p + 4);
         }
-    gchar* buffer = nullptr;
+    gchar *buffer = nullptr;
     gsize size = 0;
     EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
     std::string bytes(buffer, size);
@@ -63,18 +63,19 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(started) << "no clipboard on " << server->display();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, dir.path().c_str(), 1);
         while (items->try_recv()) {
         }
     }
 
-    std::unique_ptr<ChildProcess> xclip(const std::string& target, const std::string& bytes) {
+    std::unique_ptr<ChildProcess> xclip(const std::string &target, const std::string &bytes) {
         auto file = dir / ("offer" + std::to_string(++offers));
         testing::write_file(file, bytes);
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file.string()},
-            server->env());
+        return std::make_unique<ChildProcess>(std::vector<std::string>{"xclip", "-quiet", "-selection",
+                                                                       "clipboard", "-t", target, "-i",
+                                                                       file.string()},
+                                              server->env());
     }
 
     static std::optional<ClipEntry> next_entry(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
@@ -94,16 +95,16 @@ protected:
         EXPECT_EQ(std::get<std::string>(entry->content), "sau đó");
     }
 
-    static testing::XvfbServer* server;
-    static Receiver<ClipEntry>* items;
+    static testing::XvfbServer *server;
+    static Receiver<ClipEntry> *items;
     static bool started;
     testing::TempDir dir;
     int offers = 0;
     App app;
 };
 
-testing::XvfbServer* ClipWatcher::server = nullptr;
-Receiver<ClipEntry>* ClipWatcher::items = nullptr;
+testing::XvfbServer *ClipWatcher::server = nullptr;
+Receiver<ClipEntry> *ClipWatcher::items = nullptr;
 bool ClipWatcher::started = false;
 
 TEST_F(ClipWatcher, ACopiedTextEntersTheHistoryOnce) {
@@ -134,7 +135,7 @@ TEST_F(ClipWatcher, AnImageEntersWithItsSize) {
     auto owner = xclip("image/png", png_of(40, 25, &pixels));
     auto entry = next_entry();
     ASSERT_TRUE(entry.has_value());
-    const auto* image = std::get_if<ClipImage>(&entry->content);
+    const auto *image = std::get_if<ClipImage>(&entry->content);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(clip_kind_label(entry->content), "Ảnh");
     EXPECT_EQ(clip_image_size_text(*image), "40 × 25");
@@ -145,7 +146,8 @@ TEST_F(ClipWatcher, AnImageEntersWithItsSize) {
 TEST_F(ClipWatcher, AFileListEntersAsFiles) {
     testing::write_file(dir / "một.txt", "1");
     testing::write_file(dir / "hai tệp.pdf", "2");
-    std::string uris = "file://" + (dir / "một.txt").string() + "\r\nfile://" + (dir / "hai%20t%E1%BB%87p.pdf").string() + "\r\n";
+    std::string uris = "file://" + (dir / "một.txt").string() + "\r\nfile://" +
+                       (dir / "hai%20t%E1%BB%87p.pdf").string() + "\r\n";
     auto owner = xclip("text/uri-list", uris);
     auto entry = next_entry();
     ASSERT_TRUE(entry.has_value());
@@ -168,13 +170,14 @@ TEST_F(ClipWatcher, BlankTextIsDropped) {
 }
 
 TEST_F(ClipWatcher, BlankTextIsDroppedEvenWithAnImage) {
-    testing::X11SelectionOwner owner(server->display(), {{"UTF8_STRING", " \r\n "}, {"image/png", png_of(4, 4)}});
+    testing::X11SelectionOwner owner(server->display(),
+                                     {{"UTF8_STRING", " \r\n "}, {"image/png", png_of(4, 4)}});
     expect_dropped();
 }
 
 TEST_F(ClipWatcher, MarkedContentNeverEnters) {
-    testing::X11SelectionOwner owner(
-        server->display(), {{"UTF8_STRING", "mật khẩu"}, {"x-kde-passwordManagerHint", "secret"}});
+    testing::X11SelectionOwner owner(server->display(),
+                                     {{"UTF8_STRING", "mật khẩu"}, {"x-kde-passwordManagerHint", "secret"}});
     expect_dropped();
 }
 
@@ -186,17 +189,30 @@ TEST_F(ClipWatcher, ImagesAboveEightMillionPixelsAreDropped) {
     auto owner = xclip("image/png", png_of(4000, 2000));
     auto entry = next_entry(std::chrono::seconds(20));
     ASSERT_TRUE(entry.has_value());
-    const auto* image = std::get_if<ClipImage>(&entry->content);
+    const auto *image = std::get_if<ClipImage>(&entry->content);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 4000u);
     EXPECT_EQ(image->height, 2000u);
+}
+
+TEST_F(ClipWatcher, OurOwnLinkEntersLikeAnyCopyAndTakesOverTheNotice) {
+    // The share link the island puts on the clipboard is read back by the watcher.
+    app.notice = Notice{"Đã chép link", "Dán cho người nhận", 9.0};
+    ASSERT_TRUE(sys::clipboard_write_text("https://share.orvi.app/s/blob#key"));
+    auto entry = next_entry();
+    ASSERT_TRUE(entry.has_value());
+    add_watcher_entry(app, std::move(*entry), 6.0);
+    ASSERT_EQ(app.clips.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(app.clips.front().content), "https://share.orvi.app/s/blob#key");
+    EXPECT_EQ(app.notice->title, "Đã sao chép");
+    EXPECT_EQ(app.notice->body, "Link");
 }
 
 TEST_F(ClipWatcher, ACopyBackComesBackAsTheSameItem) {
     testing::write_file(dir / "tệp.txt", "x");
     auto real = std::filesystem::canonical(dir.path());
     struct Case {
-        const char* kind;
+        const char *kind;
         std::string target;
         std::string bytes;
     };
@@ -206,7 +222,7 @@ TEST_F(ClipWatcher, ACopyBackComesBackAsTheSameItem) {
         {"Tệp", "text/uri-list", "file://" + (real / "t%E1%BB%87p.txt").string() + "\r\n"},
     };
     app.clipboard = true;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         {
             auto owner = xclip(c.target, c.bytes);
