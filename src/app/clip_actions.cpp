@@ -14,16 +14,16 @@ namespace orvi {
 
 namespace {
 
-std::vector<ClipEntry>::iterator find_item(App &app, std::uint64_t id) {
+std::vector<ClipEntry>::iterator find_item(App& app, std::uint64_t id) {
     return std::find_if(app.clips.begin(), app.clips.end(),
-                        [&](const ClipEntry &item) { return item.id == id; });
+                        [&](const ClipEntry& item) { return item.id == id; });
 }
 
 } // namespace
 
-std::vector<std::string> existing_final_paths(const std::vector<std::string> &paths) {
+std::vector<std::string> existing_final_paths(const std::vector<std::string>& paths) {
     std::vector<std::string> resolved;
-    for (const auto &path : paths) {
+    for (const auto& path : paths) {
         std::error_code error;
         auto full = std::filesystem::canonical(path_from_utf8(path), error);
         if (!error)
@@ -32,10 +32,10 @@ std::vector<std::string> existing_final_paths(const std::vector<std::string> &pa
     return resolved;
 }
 
-bool copy_clip_back(const ClipEntry &item) {
-    if (const auto *text = std::get_if<std::string>(&item.content))
+bool copy_clip_back(const ClipEntry& item) {
+    if (const auto* text = std::get_if<std::string>(&item.content))
         return sys::clipboard_write_text(*text);
-    if (const auto *image = std::get_if<ClipImage>(&item.content))
+    if (const auto* image = std::get_if<ClipImage>(&item.content))
         return sys::clipboard_write_image(image->width, image->height, image->rgba);
     auto paths = existing_final_paths(std::get<ClipFiles>(item.content).paths);
     if (paths.empty())
@@ -43,11 +43,11 @@ bool copy_clip_back(const ClipEntry &item) {
     return sys::clipboard_write_files(paths);
 }
 
-void apply_clip_clicks(App &app, const ClipRowClicks &clicks, double t) {
+void apply_clip_clicks(App& app, const ClipRowClicks& clicks, double t) {
     apply_clip_clicks(app, clicks, t, copy_clip_back);
 }
 
-void apply_clip_clicks(App &app, const ClipRowClicks &clicks, double t, ClipWriter write) {
+void apply_clip_clicks(App& app, const ClipRowClicks& clicks, double t, ClipWriter write) {
     if (clicks.pin) {
         auto item = find_item(app, *clicks.pin);
         if (item == app.clips.end())

@@ -21,14 +21,14 @@ struct ClipRowClicks {
 
 // Puts an item back on the system clipboard, replacing what is there; false when nothing was
 // written.
-using ClipWriter = bool (*)(const ClipEntry &item);
-bool copy_clip_back(const ClipEntry &item);
+using ClipWriter = bool (*)(const ClipEntry& item);
+bool copy_clip_back(const ClipEntry& item);
 
 // A file list's paths resolved to full final paths, without those that no longer exist.
-std::vector<std::string> existing_final_paths(const std::vector<std::string> &paths);
+std::vector<std::string> existing_final_paths(const std::vector<std::string>& paths);
 
 // Performs at most one of the clicks: a pin switch, else a deletion, else a copy-back.
-void apply_clip_clicks(App &app, const ClipRowClicks &clicks, double t);
-void apply_clip_clicks(App &app, const ClipRowClicks &clicks, double t, ClipWriter write);
+void apply_clip_clicks(App& app, const ClipRowClicks& clicks, double t);
+void apply_clip_clicks(App& app, const ClipRowClicks& clicks, double t, ClipWriter write);
 
 } // namespace orvi

@@ -19,7 +19,7 @@ void release_gui_texture(std::uintptr_t texture) {
     ui::release_texture(texture);
 }
 
-void drop_thumbnail(App &app, std::uint64_t id, ReleaseTexture release) {
+void drop_thumbnail(App& app, std::uint64_t id, ReleaseTexture release) {
     auto it = app.clip_textures.find(id);
     if (it == app.clip_textures.end())
         return;
@@ -29,30 +29,30 @@ void drop_thumbnail(App &app, std::uint64_t id, ReleaseTexture release) {
 
 } // namespace
 
-std::uint64_t clip_content_hash(const ClipContent &content) {
-    if (const auto *text = std::get_if<std::string>(&content))
+std::uint64_t clip_content_hash(const ClipContent& content) {
+    if (const auto* text = std::get_if<std::string>(&content))
         return clip_hash(*text);
-    if (const auto *image = std::get_if<ClipImage>(&content)) {
+    if (const auto* image = std::get_if<ClipImage>(&content)) {
         if (!image->rgba)
             return clip_hash({});
-        const auto &bytes = *image->rgba;
-        return clip_hash({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
+        const auto& bytes = *image->rgba;
+        return clip_hash({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     }
     std::string joined;
-    for (const auto &path : std::get<ClipFiles>(content).paths) {
+    for (const auto& path : std::get<ClipFiles>(content).paths) {
         joined += path;
         joined.push_back('\0');
     }
     return clip_hash(joined);
 }
 
-void add_watcher_entry(App &app, ClipEntry entry, double t) {
+void add_watcher_entry(App& app, ClipEntry entry, double t) {
     add_watcher_entry(app, std::move(entry), t, release_gui_texture);
 }
 
-void add_watcher_entry(App &app, ClipEntry entry, double t, ReleaseTexture release) {
+void add_watcher_entry(App& app, ClipEntry entry, double t, ReleaseTexture release) {
     auto same = std::find_if(app.clips.begin(), app.clips.end(),
-                             [&](const ClipEntry &item) { return item.hash == entry.hash; });
+                             [&](const ClipEntry& item) { return item.hash == entry.hash; });
     if (same != app.clips.end()) {
         entry.pinned = same->pinned;
         std::uint64_t old_id = same->id;
@@ -64,22 +64,28 @@ void add_watcher_entry(App &app, ClipEntry entry, double t, ReleaseTexture relea
     app.clips.insert(app.clips.begin(), std::move(entry));
 }
 
-void add_received_text(App &app, const std::string &peer, const std::string &text, double t) {
+void take_clipboard_items(App& app, double t) {
+    while (auto item = app.clip_rx.try_recv())
+        add_watcher_entry(app, std::move(*item.value), t);
+    trim_history(app);
+}
+
+void add_received_text(App& app, const std::string& peer, const std::string& text, double t) {
     std::uint64_t id = ++app.next_text_id;
     std::uint64_t hash = clip_hash(text);
-    std::erase_if(app.clips, [&](const ClipEntry &item) { return !item.pinned && item.hash == hash; });
+    std::erase_if(app.clips, [&](const ClipEntry& item) { return !item.pinned && item.hash == hash; });
     app.clips.insert(app.clips.begin(), ClipEntry{text, std::chrono::steady_clock::now(), id, hash, false});
     show_notice(app, t, "Nhận chữ", peer);
 }
 
-void trim_history(App &app) {
+void trim_history(App& app) {
     trim_history(app, release_gui_texture);
 }
 
-void trim_history(App &app, ReleaseTexture release) {
+void trim_history(App& app, ReleaseTexture release) {
     std::size_t unpinned = 0;
     std::size_t images = 0;
-    std::erase_if(app.clips, [&](const ClipEntry &item) {
+    std::erase_if(app.clips, [&](const ClipEntry& item) {
         if (item.pinned)
             return false;
         ++unpinned;
@@ -92,7 +98,7 @@ void trim_history(App &app, ReleaseTexture release) {
     if (app.clip_textures.empty())
         return;
     std::set<std::uint64_t> live;
-    for (const auto &item : app.clips)
+    for (const auto& item : app.clips)
         live.insert(item.id);
     for (auto it = app.clip_textures.begin(); it != app.clip_textures.end();) {
         if (live.contains(it->first)) {
@@ -104,7 +110,7 @@ void trim_history(App &app, ReleaseTexture release) {
     }
 }
 
-std::vector<ClipEntry> restore_pins(const std::vector<std::string> &pins) {
+std::vector<ClipEntry> restore_pins(const std::vector<std::string>& pins) {
     std::vector<ClipEntry> items;
     items.reserve(pins.size());
     auto now = std::chrono::steady_clock::now();
@@ -113,18 +119,18 @@ std::vector<ClipEntry> restore_pins(const std::vector<std::string> &pins) {
     return items;
 }
 
-std::vector<std::string> pinned_texts(const std::vector<ClipEntry> &clips) {
+std::vector<std::string> pinned_texts(const std::vector<ClipEntry>& clips) {
     std::vector<std::string> texts;
-    for (const auto &item : clips) {
+    for (const auto& item : clips) {
         if (!item.pinned)
             continue;
-        if (const auto *text = std::get_if<std::string>(&item.content))
+        if (const auto* text = std::get_if<std::string>(&item.content))
             texts.push_back(*text);
     }
     return texts;
 }
 
-void sync_pins(App &app) {
+void sync_pins(App& app) {
     app.data.pins = pinned_texts(app.clips);
     save_data(app.data);
 }

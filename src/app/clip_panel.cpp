@@ -27,17 +27,17 @@ constexpr float row_rounding = 10;
 // The content column leaves this much of the row's inner width to the buttons.
 constexpr float row_buttons_width = 70;
 
-void grey(const std::string &text) {
+void grey(const std::string& text) {
     ImGui::PushStyleColor(ImGuiCol_Text, grey_text);
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleColor();
 }
 
-float button_width(const char *label) {
+float button_width(const char* label) {
     return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
 }
 
-std::uintptr_t thumbnail_texture(App &app, const ClipEntry &item, const ClipImage &image) {
+std::uintptr_t thumbnail_texture(App& app, const ClipEntry& item, const ClipImage& image) {
     auto found = app.clip_textures.find(item.id);
     if (found != app.clip_textures.end())
         return found->second;
@@ -48,9 +48,9 @@ std::uintptr_t thumbnail_texture(App &app, const ClipEntry &item, const ClipImag
     return texture;
 }
 
-void row_content(App &app, const ClipEntry &item, float width, std::uint64_t age) {
+void row_content(App& app, const ClipEntry& item, float width, std::uint64_t age) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    if (const auto *image = std::get_if<ClipImage>(&item.content)) {
+    if (const auto* image = std::get_if<ClipImage>(&item.content)) {
         std::uintptr_t texture = thumbnail_texture(app, item, *image);
         ThumbnailSize size = thumbnail_size(image->width, image->height);
         ImVec2 extent(static_cast<float>(size.width), static_cast<float>(size.height));
@@ -67,7 +67,7 @@ void row_content(App &app, const ClipEntry &item, float width, std::uint64_t age
 }
 
 // "★" and "✕" at the right end of the row, laid out from the right.
-void row_buttons(const ClipEntry &item, ImVec2 top_right, ClipRowClicks &clicks) {
+void row_buttons(const ClipEntry& item, ImVec2 top_right, ClipRowClicks& clicks) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float remove_w = button_width("✕");
     const float pin_w = button_width("★");
@@ -86,9 +86,9 @@ void row_buttons(const ClipEntry &item, ImVec2 top_right, ClipRowClicks &clicks)
         ImGui::SetTooltip("Ghim");
 }
 
-void clip_row(App &app, const ClipEntry &item, std::uint64_t age, ClipRowClicks &clicks) {
+void clip_row(App& app, const ClipEntry& item, std::uint64_t age, ClipRowClicks& clicks) {
     ImGui::PushID(static_cast<int>(item.id ^ (item.id >> 32)));
-    ImDrawList *draw = ImGui::GetWindowDrawList();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 2 * row_margin_x + row_buttons_width);
     const float inner = width - 2 * row_margin_x;
@@ -121,7 +121,7 @@ void clip_row(App &app, const ClipEntry &item, std::uint64_t age, ClipRowClicks 
     ImGui::PopID();
 }
 
-void centred_grey(const char *text) {
+void centred_grey(const char* text) {
     float avail = ImGui::GetContentRegionAvail().x;
     float w = ImGui::CalcTextSize(text).x;
     if (avail > w)
@@ -131,9 +131,9 @@ void centred_grey(const char *text) {
 
 } // namespace
 
-void clip_filter(App &app) {
-    const char *all = "Tất cả";
-    const char *pinned = "Đã ghim";
+void clip_filter(App& app) {
+    const char* all = "Tất cả";
+    const char* pinned = "Đã ghim";
     ImGui::AlignTextToFramePadding();
     if (ImGui::Selectable(all, !app.pinned_only, 0, ImGui::CalcTextSize(all)))
         app.pinned_only = false;
@@ -142,8 +142,8 @@ void clip_filter(App &app) {
         app.pinned_only = true;
 
     // From the right end: the button, then the label left of it.
-    const char *clear = "Xoá chưa ghim";
-    const char *memory_only = "Chỉ lưu trong bộ nhớ";
+    const char* clear = "Xoá chưa ghim";
+    const char* memory_only = "Chỉ lưu trong bộ nhớ";
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float right = ImGui::GetWindowContentRegionMax().x;
     const float clear_w = button_width(clear);
@@ -154,15 +154,15 @@ void clip_filter(App &app) {
     ImGui::SameLine();
     if (ImGui::Button(clear))
         std::erase_if(app.clips,
-                      [](const ClipEntry &item) { return !item.pinned; }); // thumbnails go at the trim
+                      [](const ClipEntry& item) { return !item.pinned; }); // thumbnails go at the trim
 }
 
-void clip_list(App &app, double t) {
+void clip_list(App& app, double t) {
     const auto now = std::chrono::steady_clock::now();
     ClipRowClicks clicks;
     bool shown = false;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
-    for (const auto &item : app.clips) {
+    for (const auto& item : app.clips) {
         if (app.pinned_only && !item.pinned)
             continue;
         auto age = std::chrono::duration_cast<std::chrono::seconds>(now - item.time).count();

@@ -33,12 +33,12 @@ std::string_view preview_prefix(std::string_view text) {
 
 } // namespace
 
-std::string_view clip_kind_label(const ClipContent &content) {
+std::string_view clip_kind_label(const ClipContent& content) {
     if (std::holds_alternative<ClipImage>(content))
         return "Ảnh";
     if (std::holds_alternative<ClipFiles>(content))
         return "Tệp";
-    const auto &text = std::get<std::string>(content);
+    const auto& text = std::get<std::string>(content);
     if (text.starts_with("http://") || text.starts_with("https://"))
         return "Link";
     return "Văn bản";
@@ -52,17 +52,17 @@ std::string clip_age_text(std::uint64_t seconds) {
     return fmt::format("{} giờ trước", seconds / 3600);
 }
 
-std::string clip_meta_line(const ClipEntry &item, std::uint64_t age_seconds) {
+std::string clip_meta_line(const ClipEntry& item, std::uint64_t age_seconds) {
     std::string_view kind = clip_kind_label(item.content);
     if (item.pinned)
         return fmt::format("{} · Đã ghim", kind);
     return fmt::format("{} · {}", kind, clip_age_text(age_seconds));
 }
 
-std::string clip_content_text(const ClipContent &content) {
-    if (const auto *text = std::get_if<std::string>(&content))
+std::string clip_content_text(const ClipContent& content) {
+    if (const auto* text = std::get_if<std::string>(&content))
         return ellipsize(to_nfc(preview_prefix(*text)), text_preview_chars);
-    const auto *files = std::get_if<ClipFiles>(&content);
+    const auto* files = std::get_if<ClipFiles>(&content);
     if (!files)
         return {};
     std::string line;
@@ -77,7 +77,7 @@ std::string clip_content_text(const ClipContent &content) {
     return to_nfc(line);
 }
 
-std::string clip_image_size_text(const ClipImage &image) {
+std::string clip_image_size_text(const ClipImage& image) {
     return fmt::format("{} × {}", image.width, image.height);
 }
 

@@ -14,7 +14,7 @@ ThumbnailSize thumbnail_size(std::uint32_t width, std::uint32_t height) {
     return {fit(width), fit(height)};
 }
 
-Thumbnail make_thumbnail(const ClipImage &image) {
+Thumbnail make_thumbnail(const ClipImage& image) {
     Thumbnail thumb;
     thumb.size = thumbnail_size(image.width, image.height);
     const std::uint32_t tw = thumb.size.width, th = thumb.size.height;
@@ -22,7 +22,7 @@ Thumbnail make_thumbnail(const ClipImage &image) {
     const std::uint64_t w = image.width, h = image.height;
     if (w == 0 || h == 0 || !image.rgba || image.rgba->size() < w * h * 4)
         return thumb; // nothing to sample: a blank pixel
-    const std::uint8_t *src = image.rgba->data();
+    const std::uint8_t* src = image.rgba->data();
     for (std::uint32_t y = 0; y < th; ++y) {
         std::uint64_t sy = std::min<std::uint64_t>(y * h / th, h - 1);
         for (std::uint32_t x = 0; x < tw; ++x) {

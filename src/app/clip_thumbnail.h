@@ -11,7 +11,7 @@ namespace orvi {
 struct ThumbnailSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    bool operator==(const ThumbnailSize &) const = default;
+    bool operator==(const ThumbnailSize&) const = default;
 };
 
 struct Thumbnail {
@@ -20,6 +20,6 @@ struct Thumbnail {
 };
 
 ThumbnailSize thumbnail_size(std::uint32_t width, std::uint32_t height);
-Thumbnail make_thumbnail(const ClipImage &image);
+Thumbnail make_thumbnail(const ClipImage& image);
 
 } // namespace orvi

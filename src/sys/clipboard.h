@@ -42,9 +42,9 @@ std::optional<std::string> clipboard_read_text();
 std::optional<ClipboardImage> clipboard_read_image(std::uint64_t max_pixels);
 
 // False when the clipboard is not open or there is nothing to write.
-bool clipboard_write_text(const std::string &text);
+bool clipboard_write_text(const std::string& text);
 bool clipboard_write_image(std::uint32_t width, std::uint32_t height,
                            std::shared_ptr<const std::vector<std::uint8_t>> rgba);
-bool clipboard_write_files(const std::vector<std::string> &paths);
+bool clipboard_write_files(const std::vector<std::string>& paths);
 
 } // namespace orvi::sys

@@ -16,12 +16,12 @@ namespace {
 std::vector<std::uint64_t> written; // ids the fake writer was given
 bool writer_succeeds = true;
 
-bool record_write(const ClipEntry &item) {
+bool record_write(const ClipEntry& item) {
     written.push_back(item.id);
     return writer_succeeds;
 }
 
-ClipEntry text_item(std::uint64_t id, const std::string &text, bool pinned = false) {
+ClipEntry text_item(std::uint64_t id, const std::string& text, bool pinned = false) {
     return ClipEntry{text, std::chrono::steady_clock::now(), id, clip_hash(text), pinned};
 }
 
@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         written.clear();
         writer_succeeds = true;
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, home.path().c_str(), 1);
         app.clipboard = true;
         app.clips = {text_item(3, "https://c"), text_item(2, "b", true), text_item(1, "a")};

@@ -20,7 +20,7 @@ void record_release(std::uintptr_t texture) {
     released.push_back(texture);
 }
 
-ClipEntry text_item(std::uint64_t id, const std::string &text, bool pinned = false) {
+ClipEntry text_item(std::uint64_t id, const std::string& text, bool pinned = false) {
     return ClipEntry{text, std::chrono::steady_clock::now(), id, clip_hash(text), pinned};
 }
 
@@ -37,9 +37,9 @@ ClipEntry files_item(std::uint64_t id, std::vector<std::string> paths, bool pinn
     return ClipEntry{content, std::chrono::steady_clock::now(), id, clip_content_hash(content), pinned};
 }
 
-std::vector<std::uint64_t> ids(const App &app) {
+std::vector<std::uint64_t> ids(const App& app) {
     std::vector<std::uint64_t> out;
-    for (const auto &item : app.clips)
+    for (const auto& item : app.clips)
         out.push_back(item.id);
     return out;
 }
@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         released.clear();
         // Pins are saved: keep every data file inside the test's own folder.
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, home.path().c_str(), 1);
     }
     testing::TempDir home;
@@ -57,7 +57,7 @@ protected:
 };
 
 struct DuplicateCase {
-    const char *name;
+    const char* name;
     ClipEntry first;
     ClipEntry again; // same content, new watcher id
 };
@@ -70,7 +70,7 @@ TEST_F(ClipHistory, CopyingAgainMovesTheItemToTheTopWithItsPinAndNoSecondNotice)
         {"pinned image", image_item(1, 7, true), image_item(3, 7)},
         {"files", files_item(1, {"/a", "/b"}), files_item(3, {"/a", "/b"})},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         App fresh;
         released.clear();
@@ -104,7 +104,7 @@ TEST_F(ClipHistory, OnlyTheFirstEqualItemIsReplaced) {
 TEST_F(ClipHistory, NewItemsAnnounceTheirKind) {
     struct Case {
         ClipEntry entry;
-        const char *body;
+        const char* body;
     };
     std::vector<Case> cases = {
         {text_item(1, "https://orvi.app/x"), "Link"},
@@ -112,7 +112,7 @@ TEST_F(ClipHistory, NewItemsAnnounceTheirKind) {
         {image_item(3, 1), "Ảnh"},
         {files_item(4, {"/x"}), "Tệp"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         add_watcher_entry(app, c.entry, 10.0, record_release);
         ASSERT_TRUE(app.notice.has_value());
         EXPECT_EQ(app.notice->title, "Đã sao chép");
@@ -123,7 +123,7 @@ TEST_F(ClipHistory, NewItemsAnnounceTheirKind) {
 
 TEST_F(ClipHistory, TrimKeepsSixtyUnpinnedItemsAndSixUnpinnedImages) {
     struct Case {
-        const char *name;
+        const char* name;
         std::vector<ClipEntry> clips; // newest first
         std::vector<std::uint64_t> kept;
     };
@@ -182,7 +182,7 @@ TEST_F(ClipHistory, TrimKeepsSixtyUnpinnedItemsAndSixUnpinnedImages) {
         }
         cases.push_back(c);
     }
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         App fresh;
         fresh.clips = c.clips;
@@ -198,6 +198,22 @@ TEST_F(ClipHistory, TrimDropsThumbnailsOfItemsThatLeft) {
     EXPECT_EQ(app.clip_textures, (std::map<std::uint64_t, std::uintptr_t>{{3, 303}, {2, 202}}));
     std::sort(released.begin(), released.end());
     EXPECT_EQ(released, (std::vector<std::uintptr_t>{101, 909}));
+}
+
+TEST_F(ClipHistory, TheFrameTakesEveryWaitingItemInArrivalOrderThenTrims) {
+    auto channel = make_channel<ClipEntry>();
+    app.clip_rx = std::move(channel.receiver);
+    take_clipboard_items(app, 1.0); // nothing waiting: nothing changes, nothing blocks
+    EXPECT_TRUE(app.clips.empty());
+    for (std::uint64_t id = 1; id <= 62; ++id)
+        channel.sender.send(text_item(id, "t" + std::to_string(id)));
+    channel.sender.send(text_item(63, "t1")); // the first text copied again
+    take_clipboard_items(app, 2.0);
+    ASSERT_EQ(app.clips.size(), 60u);
+    EXPECT_EQ(app.clips.front().id, 63u);
+    EXPECT_EQ(app.clips[1].id, 62u);
+    EXPECT_EQ(app.clips.back().id, 4u); // t2 and t3 were the oldest
+    EXPECT_FALSE(app.clip_rx.try_recv());
 }
 
 TEST_F(ClipHistory, ReceivedTextsReplaceUnpinnedEqualsAndSitBesidePinnedOnes) {

@@ -19,21 +19,21 @@ namespace {
 
 constexpr float window_w = 600, window_h = 800;
 
-ClipEntry text_item(std::uint64_t id, const std::string &text, bool pinned = false) {
+ClipEntry text_item(std::uint64_t id, const std::string& text, bool pinned = false) {
     return ClipEntry{text, std::chrono::steady_clock::now(), id, clip_hash(text), pinned};
 }
 
 class ClipPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, home.path().c_str(), 1);
         ImGui::CreateContext();
-        ImGuiIO &io = ImGui::GetIO();
+        ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(window_w, window_h);
         io.DeltaTime = 1.0f / 60;
         io.IniFilename = nullptr;
-        unsigned char *pixels = nullptr;
+        unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         app.clips = {text_item(3, "ba"), text_item(2, "hai", true), text_item(1, "một")};
@@ -42,7 +42,7 @@ protected:
 
     // One frame of the tab, with the mouse at `mouse` and the left button held or not.
     void frame(ImVec2 mouse, bool down) {
-        ImGuiIO &io = ImGui::GetIO();
+        ImGuiIO& io = ImGui::GetIO();
         io.MousePos = mouse;
         io.MouseDown[0] = down;
         ImGui::NewFrame();
@@ -69,7 +69,7 @@ protected:
 
     // The centre of a small button laid out from the right end of the first row.
     ImVec2 first_row_button(int from_right) {
-        const ImGuiStyle &style = ImGui::GetStyle();
+        const ImGuiStyle& style = ImGui::GetStyle();
         float remove_w = ImGui::CalcTextSize("✕").x + style.FramePadding.x * 2;
         float pin_w = ImGui::CalcTextSize("★").x + style.FramePadding.x * 2;
         float y = row_top + 8 + ImGui::GetFontSize() / 2;

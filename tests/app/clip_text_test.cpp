@@ -14,7 +14,7 @@ namespace {
 TEST(ClipText, KindLabels) {
     struct Case {
         ClipContent content;
-        const char *label;
+        const char* label;
     };
     std::vector<Case> cases = {
         {std::string("https://orvi.app"), "Link"}, {std::string("http://x"), "Link"},
@@ -22,21 +22,21 @@ TEST(ClipText, KindLabels) {
         {std::string("http:/x"), "Văn bản"},       {std::string(""), "Văn bản"},
         {ClipImage{1, 1, nullptr}, "Ảnh"},         {ClipFiles{{"/a"}}, "Tệp"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(clip_kind_label(c.content), c.label);
 }
 
 TEST(ClipText, Ages) {
     struct Case {
         std::uint64_t seconds;
-        const char *text;
+        const char* text;
     };
     std::vector<Case> cases = {
         {0, "Vừa xong"},       {44, "Vừa xong"},        {45, "1 phút trước"},  {89, "1 phút trước"},
         {90, "2 phút trước"},  {3599, "60 phút trước"}, {3600, "1 giờ trước"}, {7199, "1 giờ trước"},
         {7200, "2 giờ trước"}, {90000, "25 giờ trước"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(clip_age_text(c.seconds), c.text) << c.seconds;
 }
 
@@ -53,14 +53,14 @@ TEST(ClipText, MetaLineShowsThePinInsteadOfTheAge) {
 TEST(ClipText, FileListsNameThreeFilesAndCountTheRest) {
     struct Case {
         std::vector<std::string> paths;
-        const char *line;
+        const char* line;
     };
     std::vector<Case> cases = {
         {{"/home/an/báo cáo.pdf"}, "báo cáo.pdf"},
         {{"/a/x.txt", "/b/thư mục/", "/c"}, "x.txt, thư mục, c"},
         {{"/a/1", "/a/2", "/a/3", "/a/4", "/a/5"}, "1, 2, 3 +2"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(clip_content_text(ClipFiles{c.paths}), c.line);
 }
 
@@ -85,7 +85,7 @@ TEST(ClipText, PreviewOfAHugeTextMatchesThePreviewOfTheWholeText) {
     for (int i = 0; i < 5000; ++i)
         decomposed += "a\xcc\x86\xcc\x81 "; // ắ decomposed, then a blank
     texts.push_back(decomposed);
-    for (const auto &text : texts)
+    for (const auto& text : texts)
         EXPECT_EQ(clip_content_text(text), ellipsize(to_nfc(text), 90));
 }
 

@@ -24,13 +24,13 @@ namespace {
 
 using testing::ChildProcess;
 
-std::string png_of(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> *pixels = nullptr) {
-    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(w), int(h));
-    guchar *data = gdk_pixbuf_get_pixels(pixbuf);
+std::string png_of(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t>* pixels = nullptr) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, int(w), int(h));
+    guchar* data = gdk_pixbuf_get_pixels(pixbuf);
     int stride = gdk_pixbuf_get_rowstride(pixbuf);
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            guchar *p = data + std::size_t(y) * stride + x * 4;
+            guchar* p = data + std::size_t(y) * stride + x * 4;
             p[0] = static_cast<guchar>(x * 7);
             p[1] = static_cast<guchar>(y * 13);
             p[2] = static_cast<guchar>(x ^ y);
@@ -38,7 +38,7 @@ std::string png_of(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> *
             if (pixels)
                 pixels->insert(pixels->end(), p, p + 4);
         }
-    gchar *buffer = nullptr;
+    gchar* buffer = nullptr;
     gsize size = 0;
     EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
     std::string bytes(buffer, size);
@@ -63,13 +63,13 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(started) << "no clipboard on " << server->display();
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, dir.path().c_str(), 1);
         while (items->try_recv()) {
         }
     }
 
-    std::unique_ptr<ChildProcess> xclip(const std::string &target, const std::string &bytes) {
+    std::unique_ptr<ChildProcess> xclip(const std::string& target, const std::string& bytes) {
         auto file = dir / ("offer" + std::to_string(++offers));
         testing::write_file(file, bytes);
         return std::make_unique<ChildProcess>(std::vector<std::string>{"xclip", "-quiet", "-selection",
@@ -95,16 +95,16 @@ protected:
         EXPECT_EQ(std::get<std::string>(entry->content), "sau đó");
     }
 
-    static testing::XvfbServer *server;
-    static Receiver<ClipEntry> *items;
+    static testing::XvfbServer* server;
+    static Receiver<ClipEntry>* items;
     static bool started;
     testing::TempDir dir;
     int offers = 0;
     App app;
 };
 
-testing::XvfbServer *ClipWatcher::server = nullptr;
-Receiver<ClipEntry> *ClipWatcher::items = nullptr;
+testing::XvfbServer* ClipWatcher::server = nullptr;
+Receiver<ClipEntry>* ClipWatcher::items = nullptr;
 bool ClipWatcher::started = false;
 
 TEST_F(ClipWatcher, ACopiedTextEntersTheHistoryOnce) {
@@ -135,7 +135,7 @@ TEST_F(ClipWatcher, AnImageEntersWithItsSize) {
     auto owner = xclip("image/png", png_of(40, 25, &pixels));
     auto entry = next_entry();
     ASSERT_TRUE(entry.has_value());
-    const auto *image = std::get_if<ClipImage>(&entry->content);
+    const auto* image = std::get_if<ClipImage>(&entry->content);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(clip_kind_label(entry->content), "Ảnh");
     EXPECT_EQ(clip_image_size_text(*image), "40 × 25");
@@ -189,7 +189,7 @@ TEST_F(ClipWatcher, ImagesAboveEightMillionPixelsAreDropped) {
     auto owner = xclip("image/png", png_of(4000, 2000));
     auto entry = next_entry(std::chrono::seconds(20));
     ASSERT_TRUE(entry.has_value());
-    const auto *image = std::get_if<ClipImage>(&entry->content);
+    const auto* image = std::get_if<ClipImage>(&entry->content);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 4000u);
     EXPECT_EQ(image->height, 2000u);
@@ -212,7 +212,7 @@ TEST_F(ClipWatcher, ACopyBackComesBackAsTheSameItem) {
     testing::write_file(dir / "tệp.txt", "x");
     auto real = std::filesystem::canonical(dir.path());
     struct Case {
-        const char *kind;
+        const char* kind;
         std::string target;
         std::string bytes;
     };
@@ -222,7 +222,7 @@ TEST_F(ClipWatcher, ACopyBackComesBackAsTheSameItem) {
         {"Tệp", "text/uri-list", "file://" + (real / "t%E1%BB%87p.txt").string() + "\r\n"},
     };
     app.clipboard = true;
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         {
             auto owner = xclip(c.target, c.bytes);

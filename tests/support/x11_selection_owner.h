@@ -17,7 +17,7 @@ namespace orvi::testing {
 class X11SelectionOwner {
 public:
     // Takes the selection on `display` and serves `offers` (target name → bytes) until destroyed.
-    X11SelectionOwner(const std::string &display, std::map<std::string, std::string> offers)
+    X11SelectionOwner(const std::string& display, std::map<std::string, std::string> offers)
         : m_offers(std::move(offers)) {
         m_display = XOpenDisplay(display.c_str());
         if (!m_display)
@@ -37,8 +37,8 @@ public:
         XDestroyWindow(m_display, m_window);
         XCloseDisplay(m_display);
     }
-    X11SelectionOwner(const X11SelectionOwner &) = delete;
-    X11SelectionOwner &operator=(const X11SelectionOwner &) = delete;
+    X11SelectionOwner(const X11SelectionOwner&) = delete;
+    X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
 
 private:
     void serve() {
@@ -53,7 +53,7 @@ private:
         }
     }
 
-    void answer(const XSelectionRequestEvent &request) {
+    void answer(const XSelectionRequestEvent& request) {
         XSelectionEvent reply{};
         reply.type = SelectionNotify;
         reply.display = request.display;
@@ -64,13 +64,13 @@ private:
         reply.property = request.property != None ? request.property : request.target;
         if (request.target == m_targets) {
             std::vector<Atom> atoms{m_targets};
-            for (const auto &[name, bytes] : m_offers)
+            for (const auto& [name, bytes] : m_offers)
                 atoms.push_back(XInternAtom(m_display, name.c_str(), False));
             XChangeProperty(m_display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(atoms.data()),
+                            reinterpret_cast<const unsigned char*>(atoms.data()),
                             static_cast<int>(atoms.size()));
         } else {
-            char *name = XGetAtomName(m_display, request.target);
+            char* name = XGetAtomName(m_display, request.target);
             auto offer = m_offers.find(name ? name : "");
             if (name)
                 XFree(name);
@@ -78,17 +78,16 @@ private:
                 reply.property = None;
             } else {
                 XChangeProperty(m_display, request.requestor, reply.property, request.target, 8,
-                                PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(offer->second.data()),
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(offer->second.data()),
                                 static_cast<int>(offer->second.size()));
             }
         }
-        XSendEvent(m_display, request.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
+        XSendEvent(m_display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
         XFlush(m_display);
     }
 
     std::map<std::string, std::string> m_offers;
-    Display *m_display = nullptr;
+    Display* m_display = nullptr;
     Window m_window = 0;
     Atom m_clipboard = 0;
     Atom m_targets = 0;

@@ -27,12 +27,12 @@ std::vector<std::uint8_t> pattern(std::uint32_t w, std::uint32_t h, std::size_t 
     return px;
 }
 
-std::string encode(const std::vector<std::uint8_t> &px, std::uint32_t w, std::uint32_t h, bool alpha,
-                   const char *type) {
+std::string encode(const std::vector<std::uint8_t>& px, std::uint32_t w, std::uint32_t h, bool alpha,
+                   const char* type) {
     int channels = alpha ? 4 : 3;
-    GdkPixbuf *pixbuf = gdk_pixbuf_new_from_data(px.data(), GDK_COLORSPACE_RGB, alpha, 8, int(w), int(h),
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(px.data(), GDK_COLORSPACE_RGB, alpha, 8, int(w), int(h),
                                                  int(w) * channels, nullptr, nullptr);
-    gchar *buffer = nullptr;
+    gchar* buffer = nullptr;
     gsize size = 0;
     EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr));
     std::string bytes(buffer, size);
@@ -42,18 +42,18 @@ std::string encode(const std::vector<std::uint8_t> &px, std::uint32_t w, std::ui
 }
 
 // Straight RGBA of an encoded image, as another program would see it.
-std::optional<sys::ClipboardImage> decode(const std::string &bytes) {
-    GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(), nullptr);
+std::optional<sys::ClipboardImage> decode(const std::string& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
     gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     std::optional<sys::ClipboardImage> image;
     if (pixbuf && gdk_pixbuf_get_n_channels(pixbuf) == 4) {
         image.emplace();
         image->width = gdk_pixbuf_get_width(pixbuf);
         image->height = gdk_pixbuf_get_height(pixbuf);
         for (std::uint32_t y = 0; y < image->height; ++y) {
-            const guchar *row = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+            const guchar* row = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
             image->rgba.insert(image->rgba.end(), row, row + image->width * 4);
         }
     }
@@ -77,7 +77,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(started) << "the clipboard did not start on " << server->display(); }
 
     // Makes xclip the owner of `bytes` as `target` and waits until the clipboard saw the change.
-    std::unique_ptr<ChildProcess> offer(const std::string &target, const std::string &bytes) {
+    std::unique_ptr<ChildProcess> offer(const std::string& target, const std::string& bytes) {
         auto file = dir / ("offer" + std::to_string(++offers));
         testing::write_file(file, bytes);
         std::uint64_t before = sys::clipboard_sequence_number();
@@ -95,18 +95,18 @@ protected:
     }
 
     // What another program reads from the clipboard.
-    testing::RunResult xclip_out(const std::string &target) {
+    testing::RunResult xclip_out(const std::string& target) {
         return testing::run({"xclip", "-selection", "clipboard", "-o", "-t", target}, server->env(),
                             std::chrono::seconds(10));
     }
 
-    static testing::XvfbServer *server;
+    static testing::XvfbServer* server;
     static bool started;
     TempDir dir;
     int offers = 0;
 };
 
-testing::XvfbServer *Clipboard::server = nullptr;
+testing::XvfbServer* Clipboard::server = nullptr;
 bool Clipboard::started = false;
 
 TEST_F(Clipboard, ReadsTextOfAnotherProgram) {
@@ -119,9 +119,9 @@ TEST_F(Clipboard, ReadsTextOfAnotherProgram) {
 
 TEST_F(Clipboard, ReadsImagesAsStraightRgba) {
     struct Case {
-        const char *name;
-        const char *type;   // gdk-pixbuf's name
-        const char *target; // the offered type
+        const char* name;
+        const char* type;   // gdk-pixbuf's name
+        const char* target; // the offered type
         bool alpha;
     };
     for (Case c :
@@ -149,8 +149,8 @@ TEST_F(Clipboard, ReadsImagesAsStraightRgba) {
 
 TEST_F(Clipboard, ReadsLocalFileListsOnly) {
     struct Case {
-        const char *name;
-        const char *target;
+        const char* name;
+        const char* target;
         std::string bytes;
         std::vector<std::string> paths;
     };
@@ -166,7 +166,7 @@ TEST_F(Clipboard, ReadsLocalFileListsOnly) {
          {"/a/one", "/a/two#"}},
         {"cut from a file manager", "x-special/gnome-copied-files", "cut\nfile:///c\n", {"/c"}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto owner = offer(c.target, c.bytes);
         EXPECT_EQ(sys::clipboard_read_files(), c.paths);

@@ -28,9 +28,9 @@ constexpr auto read_timeout = std::chrono::seconds(2);
 constexpr auto start_timeout = std::chrono::seconds(20);
 
 // KDE's password-manager hint plays the role of Windows' exclusion format.
-constexpr const char *exclusion_target = "x-kde-passwordManagerHint";
-constexpr const char *uri_list_target = "text/uri-list";
-constexpr const char *gnome_files_target = "x-special/gnome-copied-files";
+constexpr const char* exclusion_target = "x-kde-passwordManagerHint";
+constexpr const char* uri_list_target = "text/uri-list";
+constexpr const char* gnome_files_target = "x-special/gnome-copied-files";
 
 // GTK can be initialised once per process, so the clipboard is one process-wide facility.
 struct Facility {
@@ -38,23 +38,23 @@ struct Facility {
     std::atomic<bool> up{false};
     std::promise<void> stopped; // set once the GTK thread has let go of its display
     std::atomic<std::uint64_t> changes{0};
-    GtkClipboard *clipboard = nullptr; // read and used on the GTK thread only
+    GtkClipboard* clipboard = nullptr; // read and used on the GTK thread only
 };
 
-Facility &facility() {
+Facility& facility() {
     static Facility instance;
     return instance;
 }
 
 void run_on_gtk_thread(std::function<void()> work) {
-    auto *boxed = new std::function<void()>(std::move(work));
+    auto* boxed = new std::function<void()>(std::move(work));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()> *>(data))();
+            (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // One answer from the GTK thread. Shared, so that an answer that comes after the waiter gave
@@ -75,7 +75,7 @@ template <typename T> struct Pending {
     }
 };
 
-template <typename T> std::optional<T> wait_for_answer(const std::shared_ptr<Pending<T>> &pending) {
+template <typename T> std::optional<T> wait_for_answer(const std::shared_ptr<Pending<T>>& pending) {
     std::unique_lock lock(pending->mutex);
     if (!pending->ready.wait_for(lock, read_timeout, [&] { return pending->done; }))
         return std::nullopt;
@@ -86,7 +86,7 @@ template <typename T> using PendingRef = std::shared_ptr<Pending<T>>;
 
 // Takes back the reference handed to a GTK callback as its user data.
 template <typename T> PendingRef<T> take_ref(gpointer data) {
-    std::unique_ptr<PendingRef<T>> boxed(static_cast<PendingRef<T> *>(data));
+    std::unique_ptr<PendingRef<T>> boxed(static_cast<PendingRef<T>*>(data));
     return *boxed;
 }
 
@@ -97,13 +97,13 @@ std::optional<std::vector<std::string>> read_targets() {
     run_on_gtk_thread([pending] {
         gtk_clipboard_request_targets(
             facility().clipboard,
-            [](GtkClipboard *, GdkAtom *atoms, gint count, gpointer data) {
+            [](GtkClipboard*, GdkAtom* atoms, gint count, gpointer data) {
                 auto p = take_ref<std::vector<std::string>>(data);
                 if (!atoms || count < 0)
                     return p->finish(std::nullopt);
                 std::vector<std::string> names;
                 for (gint i = 0; i < count; ++i) {
-                    gchar *name = gdk_atom_name(atoms[i]);
+                    gchar* name = gdk_atom_name(atoms[i]);
                     if (name)
                         names.emplace_back(name);
                     g_free(name);
@@ -115,32 +115,32 @@ std::optional<std::vector<std::string>> read_targets() {
     return wait_for_answer(pending);
 }
 
-std::optional<std::string> read_contents(const std::string &target) {
+std::optional<std::string> read_contents(const std::string& target) {
     if (!facility().up)
         return std::nullopt;
     auto pending = std::make_shared<Pending<std::string>>();
     run_on_gtk_thread([pending, target] {
         gtk_clipboard_request_contents(
             facility().clipboard, gdk_atom_intern(target.c_str(), FALSE),
-            [](GtkClipboard *, GtkSelectionData *selection, gpointer data) {
+            [](GtkClipboard*, GtkSelectionData* selection, gpointer data) {
                 auto p = take_ref<std::string>(data);
                 gint length = selection ? gtk_selection_data_get_length(selection) : -1;
                 if (length < 0)
                     return p->finish(std::nullopt);
-                const guchar *bytes = gtk_selection_data_get_data(selection);
-                p->finish(std::string(reinterpret_cast<const char *>(bytes), bytes ? length : 0));
+                const guchar* bytes = gtk_selection_data_get_data(selection);
+                p->finish(std::string(reinterpret_cast<const char*>(bytes), bytes ? length : 0));
             },
             new PendingRef<std::string>(pending));
     });
     return wait_for_answer(pending);
 }
 
-bool has_target(const std::vector<std::string> &targets, std::string_view name) {
+bool has_target(const std::vector<std::string>& targets, std::string_view name) {
     return std::find(targets.begin(), targets.end(), name) != targets.end();
 }
 
 // The width and height in a PNG's header, so that a huge image is refused before it is decoded.
-std::optional<std::uint64_t> png_pixel_count(const std::string &png) {
+std::optional<std::uint64_t> png_pixel_count(const std::string& png) {
     static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (png.size() < 24 || std::memcmp(png.data(), signature, 8) != 0 || png.compare(12, 4, "IHDR") != 0)
         return std::nullopt;
@@ -154,10 +154,10 @@ std::optional<std::uint64_t> png_pixel_count(const std::string &png) {
 }
 
 struct PixbufRef {
-    GdkPixbuf *pixbuf = nullptr;
-    explicit PixbufRef(GdkPixbuf *p) : pixbuf(p) {}
-    PixbufRef(const PixbufRef &) = delete;
-    PixbufRef &operator=(const PixbufRef &) = delete;
+    GdkPixbuf* pixbuf = nullptr;
+    explicit PixbufRef(GdkPixbuf* p) : pixbuf(p) {}
+    PixbufRef(const PixbufRef&) = delete;
+    PixbufRef& operator=(const PixbufRef&) = delete;
     ~PixbufRef() {
         if (pixbuf)
             g_object_unref(pixbuf);
@@ -165,10 +165,10 @@ struct PixbufRef {
 };
 
 struct LoaderRef {
-    GdkPixbufLoader *loader = nullptr;
-    explicit LoaderRef(GdkPixbufLoader *l) : loader(l) {}
-    LoaderRef(const LoaderRef &) = delete;
-    LoaderRef &operator=(const LoaderRef &) = delete;
+    GdkPixbufLoader* loader = nullptr;
+    explicit LoaderRef(GdkPixbufLoader* l) : loader(l) {}
+    LoaderRef(const LoaderRef&) = delete;
+    LoaderRef& operator=(const LoaderRef&) = delete;
     ~LoaderRef() {
         if (loader) {
             gdk_pixbuf_loader_close(loader, nullptr);
@@ -178,17 +178,17 @@ struct LoaderRef {
 };
 
 // Decodes with gdk-pixbuf on the calling thread: the loaders do not touch GTK.
-std::optional<ClipboardImage> decode_image(const std::string &mime, const std::string &bytes,
+std::optional<ClipboardImage> decode_image(const std::string& mime, const std::string& bytes,
                                            std::uint64_t max_pixels) {
     LoaderRef loader(gdk_pixbuf_loader_new_with_mime_type(mime.c_str(), nullptr));
     if (!loader.loader)
         return std::nullopt;
-    if (!gdk_pixbuf_loader_write(loader.loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(),
+    if (!gdk_pixbuf_loader_write(loader.loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
                                  nullptr))
         return std::nullopt;
     if (!gdk_pixbuf_loader_close(loader.loader, nullptr))
         return std::nullopt;
-    GdkPixbuf *decoded = gdk_pixbuf_loader_get_pixbuf(loader.loader);
+    GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.loader);
     if (!decoded || gdk_pixbuf_get_bits_per_sample(decoded) != 8 ||
         gdk_pixbuf_get_colorspace(decoded) != GDK_COLORSPACE_RGB)
         return std::nullopt;
@@ -204,7 +204,7 @@ std::optional<ClipboardImage> decode_image(const std::string &mime, const std::s
     image.height = static_cast<std::uint32_t>(height);
     std::size_t row = std::size_t(width) * 4;
     image.rgba.resize(row * std::size_t(height));
-    const guchar *pixels = gdk_pixbuf_read_pixels(rgba.pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(rgba.pixbuf);
     int stride = gdk_pixbuf_get_rowstride(rgba.pixbuf);
     for (int y = 0; y < height; ++y)
         std::memcpy(image.rgba.data() + row * std::size_t(y), pixels + std::ptrdiff_t(stride) * y, row);
@@ -212,8 +212,8 @@ std::optional<ClipboardImage> decode_image(const std::string &mime, const std::s
 }
 
 // Whether gdk-pixbuf has a loader for an image type.
-bool can_load(const std::string &mime) {
-    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_mime_type(mime.c_str(), nullptr);
+bool can_load(const std::string& mime) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type(mime.c_str(), nullptr);
     if (!loader)
         return false;
     gdk_pixbuf_loader_close(loader, nullptr);
@@ -233,15 +233,15 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
         ready->set_value(false);
         return;
     }
-    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    g_signal_connect(
-        clipboard, "owner-change",
-        G_CALLBACK(+[](GtkClipboard *, GdkEvent *, gpointer) { facility().changes.fetch_add(1); }), nullptr);
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    g_signal_connect(clipboard, "owner-change",
+                     G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { facility().changes.fetch_add(1); }),
+                     nullptr);
     facility().clipboard = clipboard;
     // The first request builds GTK's hidden selection window and loads its theme, which can take
     // long enough to time a read out; pay for it once at start-up instead.
     gtk_clipboard_request_targets(
-        clipboard, [](GtkClipboard *, GdkAtom *, gint, gpointer) {}, nullptr);
+        clipboard, [](GtkClipboard*, GdkAtom*, gint, gpointer) {}, nullptr);
     ready->set_value(true);
     gtk_main();
     gdk_display_close(gdk_display_get_default());
@@ -257,7 +257,7 @@ struct FileOffer {
 } // namespace
 
 bool clipboard_start() {
-    auto &f = facility();
+    auto& f = facility();
     std::call_once(f.once, [&] {
         auto ready = std::make_shared<std::promise<bool>>();
         auto answer = ready->get_future();
@@ -268,7 +268,7 @@ bool clipboard_start() {
 }
 
 void clipboard_stop_for_testing() {
-    auto &f = facility();
+    auto& f = facility();
     if (!f.up.exchange(false))
         return;
     run_on_gtk_thread([] { gtk_main_quit(); });
@@ -288,7 +288,7 @@ std::optional<std::vector<std::string>> clipboard_read_files() {
     auto targets = read_targets();
     if (!targets)
         return std::nullopt;
-    for (const char *target : {uri_list_target, gnome_files_target}) {
+    for (const char* target : {uri_list_target, gnome_files_target}) {
         if (!has_target(*targets, target))
             continue;
         auto bytes = read_contents(target);
@@ -309,7 +309,7 @@ std::optional<std::string> clipboard_read_text() {
     run_on_gtk_thread([pending] {
         gtk_clipboard_request_text(
             facility().clipboard,
-            [](GtkClipboard *, const gchar *text, gpointer data) {
+            [](GtkClipboard*, const gchar* text, gpointer data) {
                 auto p = take_ref<std::string>(data);
                 if (!text)
                     return p->finish(std::nullopt);
@@ -331,7 +331,7 @@ std::optional<ClipboardImage> clipboard_read_image(std::uint64_t max_pixels) {
     if (has_target(*targets, "image/png")) {
         mime = "image/png";
     } else {
-        for (const auto &target : *targets) {
+        for (const auto& target : *targets) {
             if (target.starts_with("image/") && can_load(target)) {
                 mime = target;
                 break;
@@ -351,7 +351,7 @@ std::optional<ClipboardImage> clipboard_read_image(std::uint64_t max_pixels) {
     return decode_image(mime, *bytes, max_pixels);
 }
 
-bool clipboard_write_text(const std::string &text) {
+bool clipboard_write_text(const std::string& text) {
     if (!facility().up)
         return false;
     run_on_gtk_thread([text] {
@@ -367,11 +367,11 @@ bool clipboard_write_image(std::uint32_t width, std::uint32_t height,
         return false;
     run_on_gtk_thread([width, height, rgba] {
         // The pixbuf borrows the shared pixels; its bytes hold a reference until GTK drops them.
-        auto *keep = new std::shared_ptr<const std::vector<std::uint8_t>>(rgba);
-        GBytes *bytes = g_bytes_new_with_free_func(
+        auto* keep = new std::shared_ptr<const std::vector<std::uint8_t>>(rgba);
+        GBytes* bytes = g_bytes_new_with_free_func(
             rgba->data(), std::size_t(width) * height * 4,
             [](gpointer data) {
-                delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>> *>(data);
+                delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(data);
             },
             keep);
         PixbufRef pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
@@ -384,12 +384,12 @@ bool clipboard_write_image(std::uint32_t width, std::uint32_t height,
     return true;
 }
 
-bool clipboard_write_files(const std::vector<std::string> &paths) {
+bool clipboard_write_files(const std::vector<std::string>& paths) {
     if (!facility().up || paths.empty())
         return false;
     auto offer = std::make_unique<FileOffer>();
     offer->gnome_list = "copy";
-    for (const auto &path : paths) {
+    for (const auto& path : paths) {
         auto uri = file_uri_from_path(path);
         if (!uri)
             return false;
@@ -398,20 +398,20 @@ bool clipboard_write_files(const std::vector<std::string> &paths) {
     }
     run_on_gtk_thread([offer = std::shared_ptr<FileOffer>(std::move(offer))] {
         static const GtkTargetEntry targets[] = {
-            {const_cast<gchar *>(uri_list_target), 0, 0},
-            {const_cast<gchar *>(gnome_files_target), 0, 1},
+            {const_cast<gchar*>(uri_list_target), 0, 0},
+            {const_cast<gchar*>(gnome_files_target), 0, 1},
         };
-        auto *owned = new FileOffer(*offer);
+        auto* owned = new FileOffer(*offer);
         gboolean taken = gtk_clipboard_set_with_data(
             facility().clipboard, targets, G_N_ELEMENTS(targets),
-            [](GtkClipboard *, GtkSelectionData *selection, guint info, gpointer data) {
-                const auto *o = static_cast<const FileOffer *>(data);
-                const std::string &text = info == 0 ? o->uri_list : o->gnome_list;
+            [](GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
+                const auto* o = static_cast<const FileOffer*>(data);
+                const std::string& text = info == 0 ? o->uri_list : o->gnome_list;
                 gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
-                                       reinterpret_cast<const guchar *>(text.data()),
+                                       reinterpret_cast<const guchar*>(text.data()),
                                        static_cast<gint>(text.size()));
             },
-            [](GtkClipboard *, gpointer data) { delete static_cast<FileOffer *>(data); }, owned);
+            [](GtkClipboard*, gpointer data) { delete static_cast<FileOffer*>(data); }, owned);
         if (!taken)
             delete owned;
     });

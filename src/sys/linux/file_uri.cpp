@@ -9,14 +9,14 @@ namespace orvi::sys {
 namespace {
 
 struct GFreeDeleter {
-    void operator()(void *p) const { g_free(p); }
+    void operator()(void* p) const { g_free(p); }
 };
 using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
 
 // A file URI on this machine as a UTF-8 path; none for another scheme, a remote host, or a
 // name that is not UTF-8 (the history holds text).
-std::optional<std::string> local_path(const char *uri) {
-    gchar *host = nullptr;
+std::optional<std::string> local_path(const char* uri) {
+    gchar* host = nullptr;
     GString_ path(g_filename_from_uri(uri, &host, nullptr));
     GString_ host_owner(host);
     if (!path)
@@ -33,8 +33,8 @@ std::optional<std::string> local_path(const char *uri) {
 std::vector<std::string> paths_from_uri_list(std::string_view text) {
     std::string copy(text);
     std::vector<std::string> paths;
-    gchar **uris = g_uri_list_extract_uris(copy.c_str());
-    for (gchar **uri = uris; uri && *uri; ++uri) {
+    gchar** uris = g_uri_list_extract_uris(copy.c_str());
+    for (gchar** uri = uris; uri && *uri; ++uri) {
         if (auto path = local_path(*uri))
             paths.push_back(std::move(*path));
     }
@@ -61,7 +61,7 @@ std::vector<std::string> paths_from_gnome_copied_files(std::string_view text) {
     return paths;
 }
 
-std::optional<std::string> file_uri_from_path(const std::string &path) {
+std::optional<std::string> file_uri_from_path(const std::string& path) {
     GString_ uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     if (!uri)
         return std::nullopt;

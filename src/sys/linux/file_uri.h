@@ -13,6 +13,6 @@ std::vector<std::string> paths_from_uri_list(std::string_view text);
 // The same for x-special/gnome-copied-files: "copy" or "cut", then one URI per line.
 std::vector<std::string> paths_from_gnome_copied_files(std::string_view text);
 // A local path as a file:// URI; none for a relative path.
-std::optional<std::string> file_uri_from_path(const std::string &path);
+std::optional<std::string> file_uri_from_path(const std::string& path);
 
 } // namespace orvi::sys
