@@ -117,6 +117,17 @@ TEST_F(Clipboard, ReadsTextOfAnotherProgram) {
     EXPECT_FALSE(sys::clipboard_has_exclusion_mark());
 }
 
+TEST_F(Clipboard, ReadsTextOfferedOnlyAsMimeText) {
+    for (const char* target : {"text/plain;charset=utf-8", "text/plain"}) {
+        SCOPED_TRACE(target);
+        auto owner = offer(target, "chữ thường");
+        EXPECT_EQ(sys::clipboard_read_text(), "chữ thường");
+    }
+    // Plain text that is not UTF-8 is read the standard way, as Latin-1.
+    auto owner = offer("text/plain", "caf\xe9");
+    EXPECT_EQ(sys::clipboard_read_text(), "café");
+}
+
 TEST_F(Clipboard, ReadsImagesAsStraightRgba) {
     struct Case {
         const char* name;

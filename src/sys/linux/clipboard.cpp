@@ -139,6 +139,26 @@ bool has_target(const std::vector<std::string>& targets, std::string_view name) 
     return std::find(targets.begin(), targets.end(), name) != targets.end();
 }
 
+// Plain "text/plain" is ASCII by the book and GTK reads it as Latin-1, but the programs that
+// offer nothing else write UTF-8: take it as such when it is valid UTF-8.
+std::optional<std::string> read_utf8_plain_text() {
+    auto targets = read_targets();
+    if (!targets || !has_target(*targets, "text/plain"))
+        return std::nullopt;
+    for (const char* typed : {"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "STRING", "TEXT"}) {
+        if (has_target(*targets, typed))
+            return std::nullopt; // GTK reads these by their own encodings
+    }
+    auto bytes = read_contents("text/plain");
+    if (!bytes)
+        return std::nullopt;
+    if (auto nul = bytes->find('\0'); nul != std::string::npos)
+        bytes->resize(nul);
+    if (!g_utf8_validate(bytes->data(), static_cast<gssize>(bytes->size()), nullptr))
+        return std::nullopt;
+    return bytes;
+}
+
 // The width and height in a PNG's header, so that a huge image is refused before it is decoded.
 std::optional<std::uint64_t> png_pixel_count(const std::string& png) {
     static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -305,6 +325,8 @@ std::optional<std::vector<std::string>> clipboard_read_files() {
 std::optional<std::string> clipboard_read_text() {
     if (!facility().up)
         return std::nullopt;
+    if (auto plain = read_utf8_plain_text())
+        return plain;
     auto pending = std::make_shared<Pending<std::string>>();
     run_on_gtk_thread([pending] {
         gtk_clipboard_request_text(
