@@ -3,7 +3,7 @@
 // g_main_context_invoke and, for reads, wait for the answer with a time-out.
 
 #include "sys/clipboard.h"
-#include "sys/linux/file_uri.h"
+#include "sys/linux/clipboard_file_list.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>

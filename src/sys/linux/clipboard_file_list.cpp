@@ -1,4 +1,4 @@
-#include "sys/linux/file_uri.h"
+#include "sys/linux/clipboard_file_list.h"
 
 #include <glib.h>
 

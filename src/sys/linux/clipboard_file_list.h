@@ -1,5 +1,5 @@
 #pragma once
-// file:// URIs of the freedesktop clipboard formats, to and from local paths.
+// The file lists of the freedesktop clipboard formats: file:// URIs to and from local paths.
 
 #include <optional>
 #include <string>
