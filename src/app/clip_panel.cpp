@@ -1,9 +1,181 @@
 #include "app/clip_panel.h"
 
+#include "app/app.h"
+#include "app/clip_actions.h"
+#include "app/clip_text.h"
+#include "app/clip_thumbnail.h"
+#include "ui/texture.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
 namespace orvi {
 
-// Placeholder until the clipboard tab lands.
-void clip_filter(App&) {}
-void clip_list(App&, double) {}
+namespace {
+
+const ImVec4 grey_text{140 / 255.0f, 150 / 255.0f, 175 / 255.0f, 1};
+const ImVec4 star_gold{255 / 255.0f, 200 / 255.0f, 60 / 255.0f, 1};
+const ImVec4 row_fill{20 / 255.0f, 24 / 255.0f, 36 / 255.0f, 1};
+
+// The list-row frame: inner margins 12 left and right, 8 top and bottom, corner radius 10.
+constexpr float row_margin_x = 12;
+constexpr float row_margin_y = 8;
+constexpr float row_rounding = 10;
+// The content column leaves this much of the row's inner width to the buttons.
+constexpr float row_buttons_width = 70;
+
+void grey(const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, grey_text);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleColor();
+}
+
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+std::uintptr_t thumbnail_texture(App& app, const ClipEntry& item, const ClipImage& image) {
+    auto found = app.clip_textures.find(item.id);
+    if (found != app.clip_textures.end())
+        return found->second;
+    // Made once per item; a texture that could not be made is not tried again for this item.
+    Thumbnail thumb = make_thumbnail(image);
+    std::uintptr_t texture = ui::upload_texture_rgba(thumb.size.width, thumb.size.height, thumb.rgba.data());
+    app.clip_textures.emplace(item.id, texture);
+    return texture;
+}
+
+void row_content(App& app, const ClipEntry& item, float width, std::uint64_t age) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    if (const auto* image = std::get_if<ClipImage>(&item.content)) {
+        std::uintptr_t texture = thumbnail_texture(app, item, *image);
+        ThumbnailSize size = thumbnail_size(image->width, image->height);
+        ImVec2 extent(static_cast<float>(size.width), static_cast<float>(size.height));
+        if (texture != 0)
+            ImGui::Image(reinterpret_cast<ImTextureID>(texture), extent);
+        else
+            ImGui::Dummy(extent);
+        grey(clip_image_size_text(*image));
+    } else {
+        ImGui::TextUnformatted(clip_content_text(item.content).c_str());
+    }
+    grey(clip_meta_line(item, age));
+    ImGui::PopTextWrapPos();
+}
+
+// "★" and "✕" at the right end of the row, laid out from the right.
+void row_buttons(const ClipEntry& item, ImVec2 top_right, ClipRowClicks& clicks) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float remove_w = button_width("✕");
+    const float pin_w = button_width("★");
+    ImGui::SetCursorScreenPos(ImVec2(top_right.x - remove_w, top_right.y));
+    if (ImGui::SmallButton("✕"))
+        clicks.remove = item.id;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Xoá");
+    ImGui::SetCursorScreenPos(ImVec2(top_right.x - remove_w - spacing - pin_w, top_right.y));
+    ImGui::PushStyleColor(ImGuiCol_Text, item.pinned ? star_gold : grey_text);
+    bool pin = ImGui::SmallButton("★");
+    ImGui::PopStyleColor();
+    if (pin)
+        clicks.pin = item.id;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Ghim");
+}
+
+void clip_row(App& app, const ClipEntry& item, std::uint64_t age, ClipRowClicks& clicks) {
+    ImGui::PushID(static_cast<int>(item.id ^ (item.id >> 32)));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 2 * row_margin_x + row_buttons_width);
+    const float inner = width - 2 * row_margin_x;
+
+    // The frame's height is known only after its content: draw the content on the upper channel
+    // and the fill beneath it afterwards.
+    draw->ChannelsSplit(2);
+    draw->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + row_margin_x, start.y + row_margin_y));
+    ImGui::BeginGroup();
+    row_content(app, item, inner - row_buttons_width, age);
+    ImGui::EndGroup();
+    float content_bottom = ImGui::GetItemRectMax().y;
+    row_buttons(item, ImVec2(start.x + width - row_margin_x, start.y + row_margin_y), clicks);
+    float buttons_bottom = ImGui::GetItemRectMax().y;
+    float height = std::max(content_bottom, buttons_bottom) + row_margin_y - start.y;
+    draw->ChannelsSetCurrent(0);
+    draw->AddRectFilled(start, ImVec2(start.x + width, start.y + height), ImGui::GetColorU32(row_fill),
+                        row_rounding);
+    draw->ChannelsMerge();
+
+    // The whole row as one item: a click outside its buttons copies the item back.
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(width, height));
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("Bấm để chép lại");
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+            clicks.copy = item.id;
+    }
+    ImGui::PopID();
+}
+
+void centred_grey(const char* text) {
+    float avail = ImGui::GetContentRegionAvail().x;
+    float w = ImGui::CalcTextSize(text).x;
+    if (avail > w)
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail - w) / 2);
+    grey(text);
+}
+
+} // namespace
+
+void clip_filter(App& app) {
+    const char* all = "Tất cả";
+    const char* pinned = "Đã ghim";
+    ImGui::AlignTextToFramePadding();
+    if (ImGui::Selectable(all, !app.pinned_only, 0, ImGui::CalcTextSize(all)))
+        app.pinned_only = false;
+    ImGui::SameLine();
+    if (ImGui::Selectable(pinned, app.pinned_only, 0, ImGui::CalcTextSize(pinned)))
+        app.pinned_only = true;
+
+    // From the right end: the button, then the label left of it.
+    const char* clear = "Xoá chưa ghim";
+    const char* memory_only = "Chỉ lưu trong bộ nhớ";
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    const float clear_w = button_width(clear);
+    const float label_w = ImGui::CalcTextSize(memory_only).x;
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - clear_w - spacing - label_w));
+    grey(memory_only);
+    ImGui::SameLine();
+    if (ImGui::Button(clear))
+        std::erase_if(app.clips,
+                      [](const ClipEntry& item) { return !item.pinned; }); // thumbnails go at the trim
+}
+
+void clip_list(App& app, double t) {
+    const auto now = std::chrono::steady_clock::now();
+    ClipRowClicks clicks;
+    bool shown = false;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+    for (const auto& item : app.clips) {
+        if (app.pinned_only && !item.pinned)
+            continue;
+        auto age = std::chrono::duration_cast<std::chrono::seconds>(now - item.time).count();
+        clip_row(app, item, static_cast<std::uint64_t>(std::max<std::int64_t>(age, 0)), clicks);
+        ImGui::Dummy(ImVec2(0, 2));
+        shown = true;
+    }
+    ImGui::PopStyleVar();
+    if (!shown) {
+        ImGui::Dummy(ImVec2(0, 30));
+        centred_grey(app.pinned_only ? "Chưa ghim mục nào" : "Nhấn Ctrl + C ở bất kỳ đâu, mục sẽ hiện ở đây");
+    }
+    apply_clip_clicks(app, clicks, t);
+}
 
 } // namespace orvi
