@@ -1,5 +1,5 @@
 // Orvi Island: the process entry.
 
-int main() {
-    return 0;
-}
+#include "app/island.h"
+
+int main() { return orvi::island_main(); }

@@ -1,0 +1,112 @@
+#include "ui/fonts.h"
+
+#include <imgui_freetype.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvi::ui {
+
+namespace {
+
+// Vietnamese, Latin-1, general punctuation and the symbols the island draws.
+void build_ranges(ImVector<ImWchar>& out) {
+    ImFontGlyphRangesBuilder builder;
+    ImFontAtlas scratch;
+    builder.AddRanges(scratch.GetGlyphRangesDefault());
+    builder.AddRanges(scratch.GetGlyphRangesVietnamese());
+    static const ImWchar extra[] = {
+        0x0100, 0x017F, // Latin Extended-A
+        0x2000, 0x206F, // general punctuation: … · – — “ ” ‘ ’
+        0x2190, 0x21FF, // arrows
+        0x2300, 0x23FF, // ⏮ ⏸ ⏭
+        0x25A0, 0x25FF, // ● ▶
+        0x2600, 0x26FF, // ★ ♪
+        0x2700, 0x27BF, // ✓ ✕
+        0,
+    };
+    builder.AddRanges(extra);
+    builder.BuildRanges(&out);
+}
+
+} // namespace
+
+const std::vector<float>& baked_font_sizes() {
+    static const std::vector<float> sizes{11, 12.5f, 13, 13.5f, 15, 18, 24};
+    return sizes;
+}
+
+void attach_font_registry(FontRegistry& registry) { ImGui::GetIO().UserData = &registry; }
+
+FontRegistry* current_font_registry() {
+    if (!ImGui::GetCurrentContext())
+        return nullptr;
+    return static_cast<FontRegistry*>(ImGui::GetIO().UserData);
+}
+
+void install_fonts(const FontDefinitions& defs) {
+    FontRegistry* registry = current_font_registry();
+    if (!registry)
+        return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear();
+    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    registry->fonts.clear();
+    registry->keep.clear();
+    registry->uses_builtin = false;
+    if (registry->ranges.empty())
+        build_ranges(registry->ranges);
+    float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
+
+    auto add_family = [&](Family family, const std::vector<std::string>& names, float size) -> ImFont* {
+        ImFont* font = nullptr;
+        for (const auto& name : names) {
+            auto it = defs.data.find(name);
+            if (it == defs.data.end() || !it->second || it->second->empty())
+                continue;
+            registry->keep.push_back(it->second);
+            ImFontConfig config;
+            config.FontDataOwnedByAtlas = false; // the registry keeps the bytes
+            config.MergeMode = font != nullptr;
+            config.OversampleH = config.OversampleV = 1;
+            config.GlyphRanges = registry->ranges.Data;
+            auto* bytes = const_cast<unsigned char*>(it->second->data());
+            ImFont* added = atlas->AddFontFromMemoryTTF(bytes, static_cast<int>(it->second->size()), size * p,
+                                                        &config);
+            if (!font)
+                font = added;
+        }
+        if (!font) {
+            // No readable file for the family: ImGui's own font keeps text drawable.
+            ImFontConfig config;
+            config.SizePixels = std::round(size * p);
+            font = atlas->AddFontDefault(&config);
+            registry->uses_builtin = true;
+        }
+        registry->fonts[family][size] = font;
+        return font;
+    };
+    // The body size of the proportional family first: the atlas's first font is the default one.
+    add_family(Family::Proportional, defs.proportional, 13.5f);
+    for (float size : baked_font_sizes())
+        if (size != 13.5f)
+            add_family(Family::Proportional, defs.proportional, size);
+    for (float size : baked_font_sizes())
+        add_family(Family::Bold, defs.bold.empty() ? defs.proportional : defs.bold, size);
+    atlas->Build();
+    ImGui::GetIO().FontGlobalScale = 1.0f / p;
+    registry->dirty = true;
+}
+
+FontChoice choose_font(const FontRegistry& registry, Family family, float size) {
+    auto it = registry.fonts.find(family);
+    if (it == registry.fonts.end() || it->second.empty())
+        return {};
+    // The smallest baked size at or above the request: scaling down keeps glyphs sharp.
+    auto found = it->second.lower_bound(size);
+    if (found == it->second.end())
+        found = std::prev(found);
+    return {found->second, size / found->first};
+}
+
+} // namespace orvi::ui
