@@ -17,12 +17,20 @@ void build_ranges(ImVector<ImWchar>& out) {
     builder.AddRanges(scratch.GetGlyphRangesVietnamese());
     static const ImWchar extra[] = {
         0x0100, 0x017F, // Latin Extended-A
-        0x2000, 0x206F, // general punctuation: … · – — “ ” ‘ ’
-        0x2190, 0x21FF, // arrows
-        0x2300, 0x23FF, // ⏮ ⏸ ⏭
-        0x25A0, 0x25FF, // ● ▶
-        0x2600, 0x26FF, // ★ ♪
-        0x2700, 0x27BF, // ✓ ✕
+        0x2010, 0x2027, // dashes, quotes, bullet, …
+        0x2030, 0x203A, // ‰ ′ ″ ‹ ›
+        0x2190, 0x2195, // arrows
+        0x21BB, 0x21BB, // ↻
+        0x23ED, 0x23EE, // ⏭ ⏮
+        0x23F5, 0x23F5, // ⏵
+        0x23F8, 0x23F8, // ⏸
+        0x25B6, 0x25B6, // ▶
+        0x25C0, 0x25C0, // ◀
+        0x25CB, 0x25CB, // ○
+        0x25CF, 0x25CF, // ●
+        0x2605, 0x2606, // ★ ☆
+        0x266A, 0x266A, // ♪
+        0x2713, 0x2716, // ✓ ✔ ✕ ✖
         0,
     };
     builder.AddRanges(extra);
@@ -31,9 +39,10 @@ void build_ranges(ImVector<ImWchar>& out) {
 
 } // namespace
 
-const std::vector<float>& baked_font_sizes() {
-    static const std::vector<float> sizes{11, 12.5f, 13, 13.5f, 15, 18, 24};
-    return sizes;
+const std::vector<float>& baked_font_sizes(Family family) {
+    static const std::vector<float> proportional{11, 12.5f, 13.5f, 15, 18, 24};
+    static const std::vector<float> bold{11, 13.5f, 15, 18, 24};
+    return family == Family::Bold ? bold : proportional;
 }
 
 void attach_font_registry(FontRegistry& registry) { ImGui::GetIO().UserData = &registry; }
@@ -88,10 +97,10 @@ void install_fonts(const FontDefinitions& defs) {
     };
     // The body size of the proportional family first: the atlas's first font is the default one.
     add_family(Family::Proportional, defs.proportional, 13.5f);
-    for (float size : baked_font_sizes())
+    for (float size : baked_font_sizes(Family::Proportional))
         if (size != 13.5f)
             add_family(Family::Proportional, defs.proportional, size);
-    for (float size : baked_font_sizes())
+    for (float size : baked_font_sizes(Family::Bold))
         add_family(Family::Bold, defs.bold.empty() ? defs.proportional : defs.bold, size);
     atlas->Build();
     ImGui::GetIO().FontGlobalScale = 1.0f / p;

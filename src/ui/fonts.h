@@ -32,8 +32,8 @@ struct FontRegistry {
     ImVector<ImWchar> ranges;
 };
 
-// Sizes (points) baked for each family.
-const std::vector<float>& baked_font_sizes();
+// Sizes (points) baked for a family; others are scaled from the nearest bigger one.
+const std::vector<float>& baked_font_sizes(Family family);
 
 // Makes `registry` the font registry of the current ImGui context.
 void attach_font_registry(FontRegistry& registry);

@@ -130,12 +130,14 @@ public:
     void render(Viewport& vp, Application& app, double dt) {
         glfwMakeContextCurrent(vp.window);
         ImGui::SetCurrentContext(vp.imgui);
+        ImGui_ImplOpenGL3_NewFrame();
         if (m_fonts.dirty && vp.backend_gl) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
+            // The GPU holds the atlas now; its CPU copies (alpha and RGBA) are megabytes.
+            ImGui::GetIO().Fonts->ClearTexData();
             m_fonts.dirty = false;
         }
-        ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
 
         ImGuiIO& io = ImGui::GetIO();
