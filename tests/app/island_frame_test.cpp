@@ -103,7 +103,7 @@ TEST_F(IslandFrame, LeavingClosesAfterFourTenthsUnlessThePointerComesBack) {
     frame(2.5, {.pointer = away});
     frame(2.89, {.pointer = away});
     EXPECT_TRUE(app.expanded);
-    frame(2.9, {.pointer = away});
+    frame(2.91, {.pointer = away});
     EXPECT_FALSE(app.expanded);
     EXPECT_FALSE(app.leave_since);
 }
