@@ -102,6 +102,9 @@ void window_place(NativeWindow w, int x, int y, int width, int height) {
     hints.height = hints.min_height = hints.max_height = height;
     XSetWMNormalHints(dpy, win, &hints);
     XMoveResizeWindow(dpy, win, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // Shown with nothing visible: a compositor must not flash the whole transparent window before
+    // the region cuts it to the pill.
+    XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     XMapRaised(dpy, win);
     XMoveWindow(dpy, win, x, y);
     XFlush(dpy);
