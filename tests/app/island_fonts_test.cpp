@@ -31,8 +31,9 @@ TEST(SystemFonts, IslandFamiliesListUiThenSymbols) {
     bool have_bold = defs.data.count("ui-bold") > 0;
     EXPECT_EQ(defs.proportional.size(), have_sym ? 2u : 1u);
     EXPECT_EQ(defs.bold.front(), have_bold ? "ui-bold" : "ui");
-    if (have_sym)
+    if (have_sym) {
         EXPECT_EQ(defs.bold.back(), "sym");
+    }
     // On this system (fonts-noto-core, fonts-dejavu-core) all three are found.
     if (defs.data.count("ui")) {
         EXPECT_TRUE(have_bold);

@@ -18,8 +18,8 @@ namespace orvi::testing {
 inline constexpr sys::NativeWindow fake_window{1, 42};
 
 struct FrameArgs {
-    std::optional<ImVec2> pointer;
-    std::vector<std::string> dropped;
+    std::optional<ImVec2> pointer = std::nullopt;
+    std::vector<std::string> dropped = {};
     bool files_hovered = false;
     bool with_window = true;
     float p = 1;

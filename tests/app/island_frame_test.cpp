@@ -28,9 +28,11 @@ TEST_F(IslandFrame, PlacesTheWindowOnceOnTheFirstFrameThatHasIt) {
     ASSERT_TRUE(app.hwnd);
     ASSERT_EQ(window_log().count("place"), 1u);
     EXPECT_EQ(window_log().count("exclude_capture"), 1u);
-    for (const auto& call : window_log().calls)
-        if (call.name == "place")
+    for (const auto& call : window_log().calls) {
+        if (call.name == "place") {
             EXPECT_EQ(call.args, (std::vector<int>{465, 0, 990, 660})); // (1920 − 990) / 2, top edge
+        }
+    }
     // Tool style comes before the window is shown.
     EXPECT_EQ(window_log().calls.front().name, "tool_style");
 
