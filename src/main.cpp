@@ -2,4 +2,6 @@
 
 #include "app/island.h"
 
-int main() { return orvi::island_main(); }
+int main() {
+    return orvi::island_main();
+}

@@ -12,10 +12,12 @@ namespace orvi {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> ui_families{"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans"};
-constexpr std::array<std::string_view, 3> sym_families{"Segoe UI Symbol", "Noto Sans Symbols 2", "DejaVu Sans"};
+constexpr std::array<std::string_view, 4> ui_families{"Segoe UI", "Noto Sans", "DejaVu Sans",
+                                                      "Liberation Sans"};
+constexpr std::array<std::string_view, 3> sym_families{"Segoe UI Symbol", "Noto Sans Symbols 2",
+                                                       "DejaVu Sans"};
 
-std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesystem::path& path) {
+std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
@@ -28,7 +30,7 @@ std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesyst
 
 } // namespace
 
-bool load_system_font(ui::FontDefinitions& defs, const std::string& name,
+bool load_system_font(ui::FontDefinitions &defs, const std::string &name,
                       std::span<const std::string_view> candidate_families, bool bold) {
     for (auto family : candidate_families) {
         std::array<std::string_view, 1> one{family};
@@ -61,6 +63,8 @@ ui::FontDefinitions island_font_definitions() {
     return defs;
 }
 
-void install_island_fonts() { ui::install_fonts(island_font_definitions()); }
+void install_island_fonts() {
+    ui::install_fonts(island_font_definitions());
+}
 
 } // namespace orvi

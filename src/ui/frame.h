@@ -26,12 +26,12 @@ struct MonitorArea {
 };
 
 struct Frame {
-    double time = 0;               // input time: seconds since the loop started
-    float dt = 1.0f / 60;          // stable frame interval: the pacing interval, not idle gaps
+    double time = 0;      // input time: seconds since the loop started
+    float dt = 1.0f / 60; // stable frame interval: the pacing interval, not idle gaps
     float pixels_per_point = 1;
-    std::optional<ImVec2> pointer; // latest pointer position in window points, while known
-    bool files_hovered = false;    // files are being dragged over the window
-    std::vector<std::string> dropped; // paths dropped on the window in this frame, in order
+    std::optional<ImVec2> pointer;           // latest pointer position in window points, while known
+    bool files_hovered = false;              // files are being dragged over the window
+    std::vector<std::string> dropped;        // paths dropped on the window in this frame, in order
     std::optional<sys::NativeWindow> native; // the window once it exists
     MonitorArea monitor;
     RepaintHandle repaint;

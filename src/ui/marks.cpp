@@ -11,11 +11,13 @@ ImU32 needle_color(ImU32 color) {
     return IM_COL32(200, 205, 215, alpha);
 }
 
-ImVec2 at(ImVec2 c, float s, float x, float y) { return ImVec2(c.x + x * s, c.y + y * s); }
+ImVec2 at(ImVec2 c, float s, float x, float y) {
+    return ImVec2(c.x + x * s, c.y + y * s);
+}
 
 } // namespace
 
-void paint_pin_mark(ImDrawList* painter, ImVec2 c, float size, PinMark mark, ImU32 color) {
+void paint_pin_mark(ImDrawList *painter, ImVec2 c, float size, PinMark mark, ImU32 color) {
     if (!painter || size <= 0)
         return;
     // Shapes in a unit box from -0.5 to 0.5, y downwards.

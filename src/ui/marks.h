@@ -2,8 +2,8 @@
 // Marks drawn as shapes where the fonts cannot help: ImGui 1.86 holds 16-bit characters only, so
 // the pin emoji 📌 (U+1F4CC) and 📍 (U+1F4CD) have no glyph.
 //
-//   ui::paint_pin_mark(draw_list, ImGui::GetCursorScreenPos() + ImVec2(7, 8), 14, ui::PinMark::Pushpin, color);
-//   ImGui::Dummy(ImVec2(14, 16));
+//   ui::paint_pin_mark(draw_list, ImGui::GetCursorScreenPos() + ImVec2(7, 8), 14, ui::PinMark::Pushpin,
+//   color); ImGui::Dummy(ImVec2(14, 16));
 
 #include <imgui.h>
 
@@ -16,6 +16,6 @@ enum class PinMark : unsigned char {
 
 // Paints the mark centred on `centre`, fitting a square of `size` points, in `color` (the head;
 // the needle is drawn in a lighter grey of the same opacity).
-void paint_pin_mark(ImDrawList* painter, ImVec2 centre, float size, PinMark mark, ImU32 color);
+void paint_pin_mark(ImDrawList *painter, ImVec2 centre, float size, PinMark mark, ImU32 color);
 
 } // namespace orvi::ui

@@ -23,13 +23,13 @@ namespace orvi::ui {
 struct WindowOptions {
     std::string app_id = "Orvi"; // the window's class / application id
     std::string title;
-    int x = 0, y = 0;            // initial position; the window stays unmapped until placed
+    int x = 0, y = 0;              // initial position; the window stays unmapped until placed
     int width = 800, height = 600; // inner size, points
     bool resizable = false;
     bool transparent = true;
     bool decorated = false;
     bool always_on_top = true;
-    bool visible = false;        // shown by the application once it has placed the window
+    bool visible = false; // shown by the application once it has placed the window
     bool focus_on_show = false;
     std::span<const std::uint8_t> icon_rgba; // square, straight RGBA
     int icon_size = 0;
@@ -39,7 +39,7 @@ struct WindowOptions {
 class Application {
 public:
     virtual ~Application() = default;
-    virtual void update(Frame& frame) = 0;
+    virtual void update(Frame &frame) = 0;
     virtual std::array<float, 4> clear_color() const { return {0.08f, 0.09f, 0.12f, 1.0f}; }
 };
 
@@ -49,10 +49,10 @@ struct CreationContext {
     float pixels_per_point = 1;
 };
 
-using AppCreator = std::function<std::unique_ptr<Application>(CreationContext&)>;
+using AppCreator = std::function<std::unique_ptr<Application>(CreationContext &)>;
 
 // Opens the window, builds the application and runs the loop until the window closes.
 // The error text of the window system when the window or its graphics context cannot be made.
-std::expected<void, std::string> run_native(const WindowOptions& options, const AppCreator& create);
+std::expected<void, std::string> run_native(const WindowOptions &options, const AppCreator &create);
 
 } // namespace orvi::ui

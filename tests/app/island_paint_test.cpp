@@ -18,11 +18,11 @@ class PillPaint : public ::testing::Test {
 protected:
     void SetUp() override {
         m_context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
+        ImGuiIO &io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(660, 440);
         io.DeltaTime = 1.0f / 60;
-        unsigned char* pixels = nullptr;
+        unsigned char *pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     }
@@ -31,7 +31,7 @@ protected:
     struct Painted {
         int content_vertices = 0; // vertices of anything but the pill's fill and outline
         int max_content_alpha = 0;
-        int windows = 0;          // ImGui windows alive after the frame
+        int windows = 0; // ImGui windows alive after the frame
     };
 
     Painted paint(float w, float h) {
@@ -41,7 +41,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(660, 440));
         ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImDrawList* list = ImGui::GetWindowDrawList();
+        ImDrawList *list = ImGui::GetWindowDrawList();
         int first = list->VtxBuffer.Size;
         const ImU32 outline_color = to_imgui_premultiplied(Rgba{19, 36, 70, 70});
         paint_pill(app, list, std::nullopt, 1.0);
@@ -65,12 +65,12 @@ protected:
     App app;
 
 private:
-    ImGuiContext* m_context = nullptr;
+    ImGuiContext *m_context = nullptr;
 };
 
 TEST_F(PillPaint, ExpansionFadesTheContentOutThenShowsNothingThenOpensTheArea) {
     app.expanded = true;
-    auto start = paint(196, 36);            // e = 0: full opacity
+    auto start = paint(196, 36); // e = 0: full opacity
     EXPECT_GT(start.content_vertices, 0);
     EXPECT_EQ(start.max_content_alpha, 255);
     auto fading = paint(300, 36 + 374 * 0.1f); // e = 0.1: half faded
@@ -98,7 +98,7 @@ TEST_F(PillPaint, TheDotShowsOnlyTheMarkAtHalfOpacity) {
     app.notice = Notice{"Đã chép", "x", 5};
     auto notice = paint(300, 44);
     EXPECT_GT(notice.content_vertices, dot.content_vertices); // mark, circle, ✓ and texts
-    EXPECT_NEAR(notice.max_content_alpha, 217, 1);          // max(0.85, 0.85) × 255
+    EXPECT_NEAR(notice.max_content_alpha, 217, 1);            // max(0.85, 0.85) × 255
 }
 
 } // namespace
