@@ -30,7 +30,7 @@ bool blank_after_trim(std::string_view text) {
 class IslandApp final : public ui::Application {
 public:
     explicit IslandApp(std::unique_ptr<App> app) : m_app(std::move(app)) {}
-    void update(ui::Frame &frame) override { island_update(*m_app, frame); }
+    void update(ui::Frame& frame) override { island_update(*m_app, frame); }
     std::array<float, 4> clear_color() const override { return transparent_clear_color(); }
 
 private:
@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-void apply_start_tab(App &app, std::optional<std::string_view> orvi_tab) {
+void apply_start_tab(App& app, std::optional<std::string_view> orvi_tab) {
     if (!orvi_tab)
         return;
     if (auto tab = parse_tab(*orvi_tab)) {
@@ -88,7 +88,7 @@ std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
     app->share_token_input = app->data.settings.share_token;
     app->share_setup = blank_after_trim(app->share_url_input) || blank_after_trim(app->share_token_input);
 
-    const char *tab = std::getenv("ORVI_TAB");
+    const char* tab = std::getenv("ORVI_TAB");
     apply_start_tab(*app, tab ? std::optional<std::string_view>(tab) : std::nullopt);
 
     app->autostart = sys::autostart_enabled();
@@ -97,7 +97,7 @@ std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
     return app;
 }
 
-std::unique_ptr<ui::Application> create_app(ui::CreationContext &context) {
+std::unique_ptr<ui::Application> create_app(ui::CreationContext& context) {
     return std::make_unique<IslandApp>(app_new(context.repaint));
 }
 

@@ -23,14 +23,14 @@ std::vector<std::uint8_t> rasterize_hex_mark(int size) {
     Mesh mesh = hex_mark_mesh(ImVec2(0, 0), ImVec2(static_cast<float>(size), static_cast<float>(size)), 1.0f);
     constexpr int grid = 4;
     std::vector<Premul> samples(static_cast<std::size_t>(size) * size * grid * grid);
-    auto sample = [&](int sx, int sy) -> Premul & {
+    auto sample = [&](int sx, int sy) -> Premul& {
         return samples[static_cast<std::size_t>(sy) * size * grid + sx];
     };
     // Triangles in mesh order, each painted over the ones before it.
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-        const auto &a = mesh.vertices[mesh.indices[i]];
-        const auto &b = mesh.vertices[mesh.indices[i + 1]];
-        const auto &c = mesh.vertices[mesh.indices[i + 2]];
+        const auto& a = mesh.vertices[mesh.indices[i]];
+        const auto& b = mesh.vertices[mesh.indices[i + 1]];
+        const auto& c = mesh.vertices[mesh.indices[i + 2]];
         float area = edge(a.x, a.y, b.x, b.y, c.x, c.y);
         if (area == 0)
             continue;
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> rasterize_hex_mark(int size) {
                            (w0 * a.color.g + w1 * b.color.g + w2 * c.color.g) / 255,
                            (w0 * a.color.b + w1 * b.color.b + w2 * c.color.b) / 255,
                            (w0 * a.color.a + w1 * b.color.a + w2 * c.color.a) / 255};
-                Premul &dst = sample(sx, sy);
+                Premul& dst = sample(sx, sy);
                 dst = {src.r + dst.r * (1 - src.a), src.g + dst.g * (1 - src.a), src.b + dst.b * (1 - src.a),
                        src.a + dst.a * (1 - src.a)};
             }
@@ -62,12 +62,12 @@ std::vector<std::uint8_t> rasterize_hex_mark(int size) {
             Premul sum;
             for (int j = 0; j < grid; ++j)
                 for (int i = 0; i < grid; ++i) {
-                    const Premul &s = sample(x * grid + i, y * grid + j);
+                    const Premul& s = sample(x * grid + i, y * grid + j);
                     sum = {sum.r + s.r, sum.g + s.g, sum.b + s.b, sum.a + s.a};
                 }
             float n = grid * grid;
             float alpha = sum.a / n;
-            auto *out = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            auto* out = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
             auto straight = [&](float v) {
                 return static_cast<std::uint8_t>(
                     std::clamp(alpha > 0 ? v / n / alpha * 255 + 0.5f : 0.0f, 0.0f, 255.0f));

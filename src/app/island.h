@@ -13,7 +13,7 @@ namespace orvi {
 
 struct App;
 
-inline constexpr const char *island_title = "Orvi Island";
+inline constexpr const char* island_title = "Orvi Island";
 
 // Runs the island until its window closes; the process's exit status. A second copy returns 0 at
 // once; a window system that cannot start gives "Error: …" on the standard error stream and 1.
@@ -26,11 +26,11 @@ ui::WindowOptions island_window_options();
 std::unique_ptr<App> app_new(ui::RepaintHandle ctx);
 
 // The toolkit's creator: the App wrapped as the window's application.
-std::unique_ptr<ui::Application> create_app(ui::CreationContext &context);
+std::unique_ptr<ui::Application> create_app(ui::CreationContext& context);
 
 std::array<float, 4> transparent_clear_color();
 
 // ORVI_TAB's effect: a valid tab opens the island expanded and pinned on it.
-void apply_start_tab(App &app, std::optional<std::string_view> orvi_tab);
+void apply_start_tab(App& app, std::optional<std::string_view> orvi_tab);
 
 } // namespace orvi

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 4> ui_families{"Segoe UI", "Noto Sans", "
 constexpr std::array<std::string_view, 3> sym_families{"Segoe UI Symbol", "Noto Sans Symbols 2",
                                                        "DejaVu Sans"};
 
-std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesystem::path &path) {
+std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
@@ -30,7 +30,7 @@ std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesyst
 
 } // namespace
 
-bool load_system_font(ui::FontDefinitions &defs, const std::string &name,
+bool load_system_font(ui::FontDefinitions& defs, const std::string& name,
                       std::span<const std::string_view> candidate_families, bool bold) {
     for (auto family : candidate_families) {
         std::array<std::string_view, 1> one{family};

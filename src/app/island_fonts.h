@@ -11,7 +11,7 @@ namespace orvi {
 
 // Registers the file of the first installed candidate family under `name` (replacing an earlier
 // registration); false, registering nothing, when none can be found and read.
-bool load_system_font(ui::FontDefinitions &defs, const std::string &name,
+bool load_system_font(ui::FontDefinitions& defs, const std::string& name,
                       std::span<const std::string_view> candidate_families, bool bold);
 
 // "ui", "ui-bold" and "sym" and the proportional and bold families of them.

@@ -24,7 +24,7 @@ namespace orvi {
 namespace {
 
 // Step 2: the first frame that has the native window places and styles it, exactly once.
-void place_window(App &app, const ui::Frame &frame) {
+void place_window(App& app, const ui::Frame& frame) {
     if (app.hwnd || !frame.native)
         return;
     app.hwnd = frame.native;
@@ -39,9 +39,9 @@ void place_window(App &app, const ui::Frame &frame) {
 }
 
 // Step 3: the PDF viewer's messages and window; there is no viewer yet to drive.
-void run_pdf_viewer(App &) {}
+void run_pdf_viewer(App&) {}
 
-void reassert_topmost(App &app, double t) {
+void reassert_topmost(App& app, double t) {
     if (t - app.last_topmost <= 5.0)
         return;
     app.last_topmost = t;
@@ -49,7 +49,7 @@ void reassert_topmost(App &app, double t) {
         sys::window_reassert_topmost(*app.hwnd);
 }
 
-void take_tray_commands(App &app, ui::Frame &frame, double t) {
+void take_tray_commands(App& app, ui::Frame& frame, double t) {
     while (auto message = app.tray_rx.try_recv()) {
         if (*message.value) {
             save_data(app.data);
@@ -62,16 +62,16 @@ void take_tray_commands(App &app, ui::Frame &frame, double t) {
     }
 }
 
-void take_clipboard_items(App &app, double t) {
+void take_clipboard_items(App& app, double t) {
     while (auto item = app.clip_rx.try_recv())
         add_watcher_entry(app, std::move(*item.value), t);
     trim_history(app);
 }
 
 // Step 9: the cloud-share client reports through `share`; its state holds nothing to take yet.
-void take_share_reports(App &, ui::Frame &, double) {}
+void take_share_reports(App&, ui::Frame&, double) {}
 
-void take_double_ctrl(App &app, double t) {
+void take_double_ctrl(App& app, double t) {
     if (!app.wake->exchange(false))
         return;
     if (!app.dot && !app.hidden && app.expanded) {
@@ -87,12 +87,12 @@ void take_double_ctrl(App &app, double t) {
     app.last_activity = t;
 }
 
-void keep_tool_style(App &app) {
+void keep_tool_style(App& app) {
     if (app.hwnd && !sys::window_has_tool_style(*app.hwnd))
         sys::window_add_tool_style(*app.hwnd);
 }
 
-bool hover_step(App &app, ui::Frame &frame, double t) {
+bool hover_step(App& app, ui::Frame& frame, double t) {
     bool hovered = pill_hovered(app, frame);
     if (hovered) {
         app.leave_since.reset();
@@ -125,7 +125,7 @@ bool hover_step(App &app, ui::Frame &frame, double t) {
     return false;
 }
 
-void idle_to_dot(App &app, ui::Frame &frame, double t) {
+void idle_to_dot(App& app, ui::Frame& frame, double t) {
     if (!app.data.settings.auto_dormant) {
         app.dot = false;
         return;
@@ -141,9 +141,9 @@ void idle_to_dot(App &app, ui::Frame &frame, double t) {
 }
 
 // Step 19: the self-update publishes through `update`; its state holds nothing to take yet.
-void take_update_status(App &, ui::Frame &, double, bool) {}
+void take_update_status(App&, ui::Frame&, double, bool) {}
 
-void apply_passthrough(App &app, ui::Frame &frame) {
+void apply_passthrough(App& app, ui::Frame& frame) {
     if (app.dot == app.dot_applied)
         return;
     frame.commands.mouse_passthrough = app.dot;
@@ -151,7 +151,7 @@ void apply_passthrough(App &app, ui::Frame &frame) {
     app.hover_since.reset();
 }
 
-void set_region(App &app, const ui::Frame &frame, bool empty) {
+void set_region(App& app, const ui::Frame& frame, bool empty) {
     WindowRegion region = empty ? WindowRegion{0, 0, 0, 0}
                                 : pill_region(app.pill_w.value, app.pill_h.value, frame.pixels_per_point);
     if (region == app.region || !app.hwnd)
@@ -160,8 +160,8 @@ void set_region(App &app, const ui::Frame &frame, bool empty) {
     app.region = region;
 }
 
-void paint(App &app, const std::optional<NowPlaying> &now_playing, double t) {
-    ImGuiIO &io = ImGui::GetIO();
+void paint(App& app, const std::optional<NowPlaying>& now_playing, double t) {
+    ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -179,7 +179,7 @@ void paint(App &app, const std::optional<NowPlaying> &now_playing, double t) {
 
 } // namespace
 
-bool pill_hovered(const App &app, const ui::Frame &frame) {
+bool pill_hovered(const App& app, const ui::Frame& frame) {
     if (frame.files_hovered)
         return true;
     if (!frame.pointer)
@@ -190,11 +190,11 @@ bool pill_hovered(const App &app, const ui::Frame &frame) {
     return x0 - 2 <= x && x <= x0 + w + 2 && 4 <= y && y <= h + 8;
 }
 
-void route_dropped_files(App &app, const std::vector<std::string> &paths) {
+void route_dropped_files(App& app, const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
     if (app.expanded && app.tab == tab_send) {
-        for (const auto &text : paths) {
+        for (const auto& text : paths) {
             std::filesystem::path path(text);
             if (std::find(app.send_files.begin(), app.send_files.end(), path) == app.send_files.end())
                 app.send_files.push_back(path);
@@ -202,7 +202,7 @@ void route_dropped_files(App &app, const std::vector<std::string> &paths) {
         return;
     }
     if (app.expanded && app.tab == tab_tools) {
-        for (const auto &text : paths) {
+        for (const auto& text : paths) {
             std::filesystem::path path(text);
             std::error_code ec;
             if (!std::filesystem::exists(path, ec) || file_kind_of(path) == FileKind::Other)
@@ -212,9 +212,9 @@ void route_dropped_files(App &app, const std::vector<std::string> &paths) {
         }
         return;
     }
-    for (const auto &text : paths) {
+    for (const auto& text : paths) {
         bool known = std::any_of(app.data.bookmarks.begin(), app.data.bookmarks.end(),
-                                 [&](const Bookmark &b) { return b.path == text; });
+                                 [&](const Bookmark& b) { return b.path == text; });
         if (!known)
             app.data.bookmarks.push_back(Bookmark{file_display_name(text), text});
     }
@@ -223,7 +223,7 @@ void route_dropped_files(App &app, const std::vector<std::string> &paths) {
     app.expanded = true;
 }
 
-double repaint_delay(const App &app, double t, int second) {
+double repaint_delay(const App& app, double t, int second) {
     double delay = 60.5 - second;
     if (app.notice) {
         double until_end = app.notice->until - t + 0.01;
@@ -236,11 +236,11 @@ double repaint_delay(const App &app, double t, int second) {
     return std::max(delay, 0.01);
 }
 
-void schedule_repaint(App &app, ui::Frame &frame, double t) {
+void schedule_repaint(App& app, ui::Frame& frame, double t) {
     frame.request_repaint_after(repaint_delay(app, t, local_now().second));
 }
 
-void island_update(App &app, ui::Frame &frame) {
+void island_update(App& app, ui::Frame& frame) {
     double t = frame.time;
     place_window(app, frame);
     run_pdf_viewer(app);

@@ -27,9 +27,9 @@ ImU32 faded(Rgba c, float o) {
 
 enum class Align { Left, Right, Centre };
 
-void paint_text(ImDrawList *painter, ui::Family family, float size, float x, float cy, Align align,
-                ImU32 color, const std::string &text) {
-    ImFont *font = ui::font_for(family, size);
+void paint_text(ImDrawList* painter, ui::Family family, float size, float x, float cy, Align align,
+                ImU32 color, const std::string& text) {
+    ImFont* font = ui::font_for(family, size);
     if (!font)
         return;
     ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
@@ -41,7 +41,7 @@ void paint_text(ImDrawList *painter, ui::Family family, float size, float x, flo
     painter->AddText(font, size, ImVec2(left, cy - extent.y / 2), color, text.c_str());
 }
 
-void paint_compact(App &app, ImDrawList *painter, const std::optional<NowPlaying> &now_playing, float x0,
+void paint_compact(App& app, ImDrawList* painter, const std::optional<NowPlaying>& now_playing, float x0,
                    float x1, float h, float cy, float a) {
     painter->PushClipRect(ImVec2(x0 + 2, 8), ImVec2(x1 - 2, h + 4), true);
     paint_hex_mark(painter, ImVec2(x0 + 11, cy - 11), ImVec2(x0 + 33, cy + 11), a);
@@ -74,7 +74,7 @@ void paint_compact(App &app, ImDrawList *painter, const std::optional<NowPlaying
     painter->PopClipRect();
 }
 
-void open_expanded_area(App &app, const std::optional<NowPlaying> &now_playing, double t, float x0, float x1,
+void open_expanded_area(App& app, const std::optional<NowPlaying>& now_playing, double t, float x0, float x1,
                         float h, float e) {
     float fade = std::clamp((e - 0.55f) / 0.45f, 0.0f, 1.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * fade);
@@ -94,7 +94,7 @@ void open_expanded_area(App &app, const std::optional<NowPlaying> &now_playing, 
 
 } // namespace
 
-bool spring_step(Spring &s, float target, float dt) {
+bool spring_step(Spring& s, float target, float dt) {
     float half = dt / 2;
     for (int i = 0; i < 2; ++i) {
         s.velocity += (spring_k * (target - s.value) - spring_c * s.velocity) * half;
@@ -108,7 +108,7 @@ bool spring_step(Spring &s, float target, float dt) {
     return true;
 }
 
-PillSize pill_target(const App &app, const std::optional<NowPlaying> &now_playing) {
+PillSize pill_target(const App& app, const std::optional<NowPlaying>& now_playing) {
     if (app.dot && !app.notice)
         return {24, 24};
     if (app.expanded)
@@ -120,7 +120,7 @@ PillSize pill_target(const App &app, const std::optional<NowPlaying> &now_playin
     return {196, 36};
 }
 
-float pill_opacity(const App &app) {
+float pill_opacity(const App& app) {
     if (!app.dot)
         return 1.0f;
     return app.notice ? 0.85f : 0.4f;
@@ -149,14 +149,14 @@ WindowRegion pill_region(float w, float h, float p) {
                         to_i32(std::ceil((x1 + 1) * p)), to_i32(std::ceil((h + 7) * p))};
 }
 
-bool animate_pill(App &app, const std::optional<NowPlaying> &now_playing, float dt) {
+bool animate_pill(App& app, const std::optional<NowPlaying>& now_playing, float dt) {
     PillSize target = pill_target(app, now_playing);
     bool moving_w = spring_step(app.pill_w, target.w, dt);
     bool moving_h = spring_step(app.pill_h, target.h, dt);
     return moving_w || moving_h;
 }
 
-void paint_pill(App &app, ImDrawList *painter, const std::optional<NowPlaying> &now_playing, double t) {
+void paint_pill(App& app, ImDrawList* painter, const std::optional<NowPlaying>& now_playing, double t) {
     float w = app.pill_w.value, h = app.pill_h.value;
     float x0 = pill_x0(w), x1 = x0 + w, cy = h / 2 + 6;
     float op = pill_opacity(app);

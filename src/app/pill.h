@@ -19,16 +19,16 @@ inline constexpr float island_width = 660;  // points
 inline constexpr float island_height = 440; // points
 
 // Advances the spring by dt towards target; true while it is still moving.
-bool spring_step(Spring &spring, float target, float dt);
+bool spring_step(Spring& spring, float target, float dt);
 
 struct PillSize {
     float w, h;
-    bool operator==(const PillSize &) const = default;
+    bool operator==(const PillSize&) const = default;
 };
-PillSize pill_target(const App &app, const std::optional<NowPlaying> &now_playing);
+PillSize pill_target(const App& app, const std::optional<NowPlaying>& now_playing);
 
 // 1.0; in the dot 0.85 with a notice and 0.4 without.
-float pill_opacity(const App &app);
+float pill_opacity(const App& app);
 
 // round(min(h / 2, 24)) as the painter's whole-point radius.
 std::uint8_t pill_corner_radius(float h);
@@ -45,9 +45,9 @@ std::int32_t to_i32(double v);
 WindowRegion pill_region(float w, float h, float p);
 
 // Frame step 21: target, springs, and an immediate repaint while a spring moves (returned).
-bool animate_pill(App &app, const std::optional<NowPlaying> &now_playing, float dt);
+bool animate_pill(App& app, const std::optional<NowPlaying>& now_playing, float dt);
 
 // Frame step 23's painting, on `painter`; opens the expanded content area when it is time.
-void paint_pill(App &app, ImDrawList *painter, const std::optional<NowPlaying> &now_playing, double t);
+void paint_pill(App& app, ImDrawList* painter, const std::optional<NowPlaying>& now_playing, double t);
 
 } // namespace orvi

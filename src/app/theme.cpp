@@ -20,7 +20,7 @@ ImVec4 premultiplied_rgba(int r, int g, int b, int a) {
 
 } // namespace
 
-void apply_theme(ImGuiStyle &style) {
+void apply_theme(ImGuiStyle& style) {
     style = ImGuiStyle();
     ImGui::StyleColorsDark(&style);
 
@@ -36,7 +36,7 @@ void apply_theme(ImGuiStyle &style) {
     // The 1-point outline widgets have at rest (white at about 11 %).
     style.FrameBorderSize = 1;
 
-    ImVec4 *c = style.Colors;
+    ImVec4* c = style.Colors;
     c[ImGuiCol_Text] = rgb(236, 240, 250);
     c[ImGuiCol_FrameBg] = rgb(20, 24, 36); // text-edit fields
     c[ImGuiCol_FrameBgHovered] = rgb(30, 36, 54);

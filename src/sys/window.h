@@ -11,7 +11,7 @@ namespace orvi::sys {
 struct NativeWindow {
     std::uintptr_t display = 0;
     std::uintptr_t window = 0;
-    bool operator==(const NativeWindow &) const = default;
+    bool operator==(const NativeWindow&) const = default;
 };
 
 // Marks the window as a tool window: no taskbar or pager entry, on every desktop.

@@ -10,7 +10,7 @@ namespace orvi::ui {
 namespace {
 
 // Vietnamese, Latin-1, general punctuation and the symbols the island draws.
-void build_ranges(ImVector<ImWchar> &out) {
+void build_ranges(ImVector<ImWchar>& out) {
     ImFontGlyphRangesBuilder builder;
     ImFontAtlas scratch;
     builder.AddRanges(scratch.GetGlyphRangesDefault());
@@ -39,27 +39,27 @@ void build_ranges(ImVector<ImWchar> &out) {
 
 } // namespace
 
-const std::vector<float> &baked_font_sizes(Family family) {
+const std::vector<float>& baked_font_sizes(Family family) {
     static const std::vector<float> proportional{11, 12.5f, 13.5f, 15, 18, 24};
     static const std::vector<float> bold{11, 13.5f, 15, 18, 24};
     return family == Family::Bold ? bold : proportional;
 }
 
-void attach_font_registry(FontRegistry &registry) {
+void attach_font_registry(FontRegistry& registry) {
     ImGui::GetIO().UserData = &registry;
 }
 
-FontRegistry *current_font_registry() {
+FontRegistry* current_font_registry() {
     if (!ImGui::GetCurrentContext())
         return nullptr;
-    return static_cast<FontRegistry *>(ImGui::GetIO().UserData);
+    return static_cast<FontRegistry*>(ImGui::GetIO().UserData);
 }
 
-void install_fonts(const FontDefinitions &defs) {
-    FontRegistry *registry = current_font_registry();
+void install_fonts(const FontDefinitions& defs) {
+    FontRegistry* registry = current_font_registry();
     if (!registry)
         return;
-    ImFontAtlas *atlas = ImGui::GetIO().Fonts;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     registry->fonts.clear();
@@ -69,30 +69,34 @@ void install_fonts(const FontDefinitions &defs) {
         build_ranges(registry->ranges);
     float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
 
-    auto add_family = [&](Family family, const std::vector<std::string> &names, float size) -> ImFont * {
-        ImFont *font = nullptr;
-        for (const auto &name : names) {
+    auto add_family = [&](Family family, const std::vector<std::string>& names, float size) -> ImFont* {
+        auto has_data = [&](const std::string& name) {
             auto it = defs.data.find(name);
-            if (it == defs.data.end() || !it->second || it->second->empty())
+            return it != defs.data.end() && it->second && !it->second->empty();
+        };
+        ImFont* font = nullptr;
+        if (names.empty() || !has_data(names.front())) {
+            // No file for the family's first font: ImGui's own font keeps Latin text drawable and
+            // the family's other fonts are merged into it.
+            ImFontConfig config;
+            config.SizePixels = std::round(size * p);
+            font = atlas->AddFontDefault(&config);
+            registry->uses_builtin = true;
+        }
+        for (const auto& name : names) {
+            if (!has_data(name))
                 continue;
-            registry->keep.push_back(it->second);
+            const auto& bytes = defs.data.at(name);
+            registry->keep.push_back(bytes);
             ImFontConfig config;
             config.FontDataOwnedByAtlas = false; // the registry keeps the bytes
             config.MergeMode = font != nullptr;
             config.OversampleH = config.OversampleV = 1;
             config.GlyphRanges = registry->ranges.Data;
-            auto *bytes = const_cast<unsigned char *>(it->second->data());
-            ImFont *added =
-                atlas->AddFontFromMemoryTTF(bytes, static_cast<int>(it->second->size()), size * p, &config);
+            ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
+                                                        static_cast<int>(bytes->size()), size * p, &config);
             if (!font)
                 font = added;
-        }
-        if (!font) {
-            // No readable file for the family: ImGui's own font keeps text drawable.
-            ImFontConfig config;
-            config.SizePixels = std::round(size * p);
-            font = atlas->AddFontDefault(&config);
-            registry->uses_builtin = true;
         }
         registry->fonts[family][size] = font;
         return font;
@@ -109,7 +113,7 @@ void install_fonts(const FontDefinitions &defs) {
     registry->dirty = true;
 }
 
-FontChoice choose_font(const FontRegistry &registry, Family family, float size) {
+FontChoice choose_font(const FontRegistry& registry, Family family, float size) {
     auto it = registry.fonts.find(family);
     if (it == registry.fonts.end() || it->second.empty())
         return {};

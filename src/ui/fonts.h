@@ -25,7 +25,7 @@ struct FontDefinitions {
 // The fonts of the shared atlas, reachable from every ImGui context that uses it (io.UserData).
 struct FontRegistry {
     float pixels_per_point = 1;
-    std::map<Family, std::map<float, ImFont *>> fonts; // family → baked size (points) → font
+    std::map<Family, std::map<float, ImFont*>> fonts; // family → baked size (points) → font
     bool uses_builtin = false; // no font file was found for the first entry of a family
     bool dirty = false;        // the atlas changed since the renderer uploaded it
     std::vector<std::shared_ptr<const std::vector<unsigned char>>> keep; // bytes the atlas reads
@@ -33,21 +33,21 @@ struct FontRegistry {
 };
 
 // Sizes (points) baked for a family; others are scaled from the nearest bigger one.
-const std::vector<float> &baked_font_sizes(Family family);
+const std::vector<float>& baked_font_sizes(Family family);
 
 // Makes `registry` the font registry of the current ImGui context.
-void attach_font_registry(FontRegistry &registry);
-FontRegistry *current_font_registry();
+void attach_font_registry(FontRegistry& registry);
+FontRegistry* current_font_registry();
 
 // Replaces the current context's atlas fonts with the families of `defs` and builds the atlas.
 // Without a registry attached to the context nothing is installed.
-void install_fonts(const FontDefinitions &defs);
+void install_fonts(const FontDefinitions& defs);
 
 // The baked font nearest to `size` points in `family` (the bigger one on a tie), or none.
 struct FontChoice {
-    ImFont *font = nullptr;
+    ImFont* font = nullptr;
     float scale = 1; // size / baked size
 };
-FontChoice choose_font(const FontRegistry &registry, Family family, float size);
+FontChoice choose_font(const FontRegistry& registry, Family family, float size);
 
 } // namespace orvi::ui

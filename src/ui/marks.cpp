@@ -17,7 +17,7 @@ ImVec2 at(ImVec2 c, float s, float x, float y) {
 
 } // namespace
 
-void paint_pin_mark(ImDrawList *painter, ImVec2 c, float size, PinMark mark, ImU32 color) {
+void paint_pin_mark(ImDrawList* painter, ImVec2 c, float size, PinMark mark, ImU32 color) {
     if (!painter || size <= 0)
         return;
     // Shapes in a unit box from -0.5 to 0.5, y downwards.

@@ -16,6 +16,6 @@ enum class PinMark : unsigned char {
 
 // Paints the mark centred on `centre`, fitting a square of `size` points, in `color` (the head;
 // the needle is drawn in a lighter grey of the same opacity).
-void paint_pin_mark(ImDrawList *painter, ImVec2 centre, float size, PinMark mark, ImU32 color);
+void paint_pin_mark(ImDrawList* painter, ImVec2 centre, float size, PinMark mark, ImU32 color);
 
 } // namespace orvi::ui

@@ -29,15 +29,15 @@ struct ErrorSlot {
     std::mutex mutex;
     std::string text;
 };
-ErrorSlot &glfw_errors() {
+ErrorSlot& glfw_errors() {
     static ErrorSlot slot;
     return slot;
 }
-void on_glfw_error(int code, const char *text) {
+void on_glfw_error(int code, const char* text) {
     std::lock_guard lock(glfw_errors().mutex);
     glfw_errors().text = "GLFW error " + std::to_string(code) + ": " + (text ? text : "");
 }
-std::string last_glfw_error(const char *fallback) {
+std::string last_glfw_error(const char* fallback) {
     std::lock_guard lock(glfw_errors().mutex);
     return glfw_errors().text.empty() ? fallback : glfw_errors().text;
 }
@@ -45,8 +45,8 @@ std::string last_glfw_error(const char *fallback) {
 // One native window with its own ImGui context. The GLFW callbacks are forwarded by hand, after
 // switching to the window's context, so that several windows can share the one UI thread.
 struct Viewport {
-    GLFWwindow *window = nullptr;
-    ImGuiContext *imgui = nullptr;
+    GLFWwindow* window = nullptr;
+    ImGuiContext* imgui = nullptr;
     std::vector<std::string> drops;
     bool input = false;    // something happened that needs a frame
     bool dragging = false; // files were dragged over the window at the last check
@@ -54,45 +54,45 @@ struct Viewport {
     bool backend_glfw = false, backend_gl = false;
 };
 
-Viewport *viewport_of(GLFWwindow *window) {
-    return static_cast<Viewport *>(glfwGetWindowUserPointer(window));
+Viewport* viewport_of(GLFWwindow* window) {
+    return static_cast<Viewport*>(glfwGetWindowUserPointer(window));
 }
 
-template <typename F> void with_context(GLFWwindow *window, F &&forward) {
-    Viewport *vp = viewport_of(window);
+template <typename F> void with_context(GLFWwindow* window, F&& forward) {
+    Viewport* vp = viewport_of(window);
     if (!vp)
         return;
-    ImGuiContext *previous = ImGui::GetCurrentContext();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(vp->imgui);
     forward();
     ImGui::SetCurrentContext(previous);
     vp->input = true;
 }
 
-void install_callbacks(GLFWwindow *window) {
-    glfwSetWindowFocusCallback(window, [](GLFWwindow *w, int focused) {
+void install_callbacks(GLFWwindow* window) {
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
         with_context(w, [&] { ImGui_ImplGlfw_WindowFocusCallback(w, focused); });
     });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow *w, int entered) {
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
         with_context(w, [&] { ImGui_ImplGlfw_CursorEnterCallback(w, entered); });
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow *w, double, double) { with_context(w, [] {}); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow *w, int button, int action, int mods) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { with_context(w, [] {}); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
         with_context(w, [&] { ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods); });
     });
-    glfwSetScrollCallback(window, [](GLFWwindow *w, double dx, double dy) {
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
         with_context(w, [&] { ImGui_ImplGlfw_ScrollCallback(w, dx, dy); });
     });
-    glfwSetKeyCallback(window, [](GLFWwindow *w, int key, int scancode, int action, int mods) {
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
         with_context(w, [&] { ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods); });
     });
-    glfwSetCharCallback(window, [](GLFWwindow *w, unsigned int c) {
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
         with_context(w, [&] { ImGui_ImplGlfw_CharCallback(w, c); });
     });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow *w) { with_context(w, [] {}); });
-    glfwSetWindowSizeCallback(window, [](GLFWwindow *w, int, int) { with_context(w, [] {}); });
-    glfwSetDropCallback(window, [](GLFWwindow *w, int count, const char **paths) {
-        Viewport *vp = viewport_of(w);
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { with_context(w, [] {}); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { with_context(w, [] {}); });
+    glfwSetDropCallback(window, [](GLFWwindow* w, int count, const char** paths) {
+        Viewport* vp = viewport_of(w);
         if (!vp)
             return;
         for (int i = 0; i < count; ++i)
@@ -102,16 +102,16 @@ void install_callbacks(GLFWwindow *window) {
     });
 }
 
-sys::NativeWindow native_of(GLFWwindow *window) {
+sys::NativeWindow native_of(GLFWwindow* window) {
     return {reinterpret_cast<std::uintptr_t>(glfwGetX11Display()),
             static_cast<std::uintptr_t>(glfwGetX11Window(window))};
 }
 
 MonitorArea primary_monitor() {
     MonitorArea area;
-    if (GLFWmonitor *monitor = glfwGetPrimaryMonitor()) {
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
         glfwGetMonitorPos(monitor, &area.x, &area.y);
-        if (const GLFWvidmode *mode = glfwGetVideoMode(monitor)) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
             area.width = mode->width;
             area.height = mode->height;
         }
@@ -119,7 +119,7 @@ MonitorArea primary_monitor() {
     return area;
 }
 
-float pixels_per_point(GLFWwindow *window) {
+float pixels_per_point(GLFWwindow* window) {
     float sx = 1, sy = 1;
     glfwGetWindowContentScale(window, &sx, &sy);
     return sx > 0 ? sx : 1;
@@ -127,9 +127,9 @@ float pixels_per_point(GLFWwindow *window) {
 
 class Loop {
 public:
-    Loop(FontRegistry &fonts, RepaintHandle repaint) : m_fonts(fonts), m_repaint(std::move(repaint)) {}
+    Loop(FontRegistry& fonts, RepaintHandle repaint) : m_fonts(fonts), m_repaint(std::move(repaint)) {}
 
-    void render(Viewport &vp, Application &app, double dt) {
+    void render(Viewport& vp, Application& app, double dt) {
         glfwMakeContextCurrent(vp.window);
         ImGui::SetCurrentContext(vp.imgui);
         ImGui_ImplOpenGL3_NewFrame();
@@ -142,7 +142,7 @@ public:
         }
         ImGui_ImplGlfw_NewFrame();
 
-        ImGuiIO &io = ImGui::GetIO();
+        ImGuiIO& io = ImGui::GetIO();
         float p = pixels_per_point(vp.window);
         io.DisplaySize = ImVec2(io.DisplaySize.x / p, io.DisplaySize.y / p);
         io.DisplayFramebufferScale =
@@ -186,7 +186,7 @@ public:
             glfwSetWindowShouldClose(vp.window, GLFW_TRUE);
     }
 
-    void run(Viewport &vp, Application &app) {
+    void run(Viewport& vp, Application& app) {
         m_start = glfwGetTime();
         int frames = 2; // the first frame places the window
         while (!glfwWindowShouldClose(vp.window)) {
@@ -220,7 +220,7 @@ public:
     }
 
 private:
-    void wait(Viewport &vp) {
+    void wait(Viewport& vp) {
         auto deadline = m_repaint.peek_deadline();
         if (!deadline) {
             glfwWaitEvents();
@@ -240,14 +240,14 @@ private:
             glfwWaitEventsTimeout(seconds);
     }
 
-    FontRegistry &m_fonts;
+    FontRegistry& m_fonts;
     RepaintHandle m_repaint;
     double m_start = 0;
 };
 
 } // namespace
 
-std::expected<void, std::string> run_native(const WindowOptions &options, const AppCreator &create) {
+std::expected<void, std::string> run_native(const WindowOptions& options, const AppCreator& create) {
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit())
         return std::unexpected(last_glfw_error("the window system could not start"));
@@ -266,7 +266,7 @@ std::expected<void, std::string> run_native(const WindowOptions &options, const 
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
 
-    GLFWwindow *window =
+    GLFWwindow* window =
         glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!window) {
         auto error = last_glfw_error("the window could not be created");
@@ -277,7 +277,7 @@ std::expected<void, std::string> run_native(const WindowOptions &options, const 
     if (options.icon_size > 0 &&
         options.icon_rgba.size() == static_cast<std::size_t>(options.icon_size) * options.icon_size * 4) {
         GLFWimage icon{options.icon_size, options.icon_size,
-                       const_cast<unsigned char *>(options.icon_rgba.data())};
+                       const_cast<unsigned char*>(options.icon_rgba.data())};
         glfwSetWindowIcon(window, 1, &icon);
     }
     glfwMakeContextCurrent(window);

@@ -39,7 +39,7 @@ struct WindowOptions {
 class Application {
 public:
     virtual ~Application() = default;
-    virtual void update(Frame &frame) = 0;
+    virtual void update(Frame& frame) = 0;
     virtual std::array<float, 4> clear_color() const { return {0.08f, 0.09f, 0.12f, 1.0f}; }
 };
 
@@ -49,10 +49,10 @@ struct CreationContext {
     float pixels_per_point = 1;
 };
 
-using AppCreator = std::function<std::unique_ptr<Application>(CreationContext &)>;
+using AppCreator = std::function<std::unique_ptr<Application>(CreationContext&)>;
 
 // Opens the window, builds the application and runs the loop until the window closes.
 // The error text of the window system when the window or its graphics context cannot be made.
-std::expected<void, std::string> run_native(const WindowOptions &options, const AppCreator &create);
+std::expected<void, std::string> run_native(const WindowOptions& options, const AppCreator& create);
 
 } // namespace orvi::ui

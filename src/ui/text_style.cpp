@@ -11,12 +11,12 @@ namespace orvi::ui {
 namespace {
 
 struct Pushed {
-    ImFont *font;
+    ImFont* font;
     float scale;
 };
 
 // The pushes of the current frame, so that a pop restores the scale of the font beneath.
-std::vector<Pushed> &push_stack() {
+std::vector<Pushed>& push_stack() {
     thread_local std::vector<Pushed> stack;
     return stack;
 }
@@ -39,9 +39,9 @@ FontSpec text_style_font(TextStyle style) {
     return {Family::Proportional, 13};
 }
 
-ImFont *font_for(Family family, float size, float *scale) {
+ImFont* font_for(Family family, float size, float* scale) {
     FontChoice choice;
-    if (FontRegistry *registry = current_font_registry())
+    if (FontRegistry* registry = current_font_registry())
         choice = choose_font(*registry, family, size);
     if (!choice.font) {
         choice.font = ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
@@ -55,7 +55,7 @@ ImFont *font_for(Family family, float size, float *scale) {
 
 void push_font(Family family, float size) {
     float scale = 1;
-    ImFont *font = font_for(family, size, &scale);
+    ImFont* font = font_for(family, size, &scale);
     if (!font) {
         ImGui::PushFont(nullptr);
         push_stack().push_back({nullptr, 1});
@@ -73,7 +73,7 @@ void push_text_style(TextStyle style) {
 }
 
 void pop_font() {
-    auto &stack = push_stack();
+    auto& stack = push_stack();
     if (!stack.empty()) {
         if (stack.back().font)
             stack.back().font->Scale = 1;

@@ -29,6 +29,6 @@ void pop_font();
 
 // For ImDrawList::AddText(font, size, …): the font to pass for `family` at `size` points, with
 // its size scale in `*scale` (may be null). Null only when the context has no font at all.
-ImFont *font_for(Family family, float size, float *scale = nullptr);
+ImFont* font_for(Family family, float size, float* scale = nullptr);
 
 } // namespace orvi::ui

@@ -29,11 +29,11 @@ class IslandFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         m_context = ImGui::CreateContext();
-        ImGuiIO &io = ImGui::GetIO();
+        ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(660, 440);
         io.DeltaTime = 1.0f / 60;
-        unsigned char *pixels = nullptr;
+        unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         sys::fake::window_log().clear();
@@ -67,7 +67,7 @@ protected:
     App app;
 
 private:
-    ImGuiContext *m_context = nullptr;
+    ImGuiContext* m_context = nullptr;
 };
 
 } // namespace orvi::testing

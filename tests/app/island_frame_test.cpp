@@ -28,7 +28,7 @@ TEST_F(IslandFrame, PlacesTheWindowOnceOnTheFirstFrameThatHasIt) {
     ASSERT_TRUE(app.hwnd);
     ASSERT_EQ(window_log().count("place"), 1u);
     EXPECT_EQ(window_log().count("exclude_capture"), 1u);
-    for (const auto &call : window_log().calls) {
+    for (const auto& call : window_log().calls) {
         if (call.name == "place") {
             EXPECT_EQ(call.args, (std::vector<int>{465, 0, 990, 660})); // (1920 − 990) / 2, top edge
         }
@@ -82,7 +82,7 @@ TEST_F(IslandFrame, HoverEdgesFollowTheCurrentPillSize) {
         bool hovered;
     } cases[] = {{{230, 4}, true},      {{430, 44}, true},    {{229.9f, 20}, false},
                  {{430.1f, 20}, false}, {{300, 3.9f}, false}, {{300, 44.1f}, false}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         ui::Frame f;
         f.pointer = c.at;
         EXPECT_EQ(pill_hovered(app, f), c.hovered) << c.at.x << "," << c.at.y;
@@ -291,7 +291,7 @@ TEST_F(IslandFrame, SpringKeepsMovingFramesComing) {
 class DroppedFiles : public IslandFrame {
 protected:
     TempDir dir;
-    std::string file(const std::string &name) {
+    std::string file(const std::string& name) {
         std::ofstream(dir / name) << "x";
         return (dir / name).string();
     }

@@ -18,11 +18,11 @@ class PillPaint : public ::testing::Test {
 protected:
     void SetUp() override {
         m_context = ImGui::CreateContext();
-        ImGuiIO &io = ImGui::GetIO();
+        ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(660, 440);
         io.DeltaTime = 1.0f / 60;
-        unsigned char *pixels = nullptr;
+        unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     }
@@ -41,7 +41,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(660, 440));
         ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-        ImDrawList *list = ImGui::GetWindowDrawList();
+        ImDrawList* list = ImGui::GetWindowDrawList();
         int first = list->VtxBuffer.Size;
         const ImU32 outline_color = to_imgui_premultiplied(Rgba{19, 36, 70, 70});
         paint_pill(app, list, std::nullopt, 1.0);
@@ -65,7 +65,7 @@ protected:
     App app;
 
 private:
-    ImGuiContext *m_context = nullptr;
+    ImGuiContext* m_context = nullptr;
 };
 
 TEST_F(PillPaint, ExpansionFadesTheContentOutThenShowsNothingThenOpensTheArea) {

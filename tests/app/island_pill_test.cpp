@@ -78,7 +78,7 @@ TEST(Pill, CornerRadius) {
         float h;
         int radius;
     } cases[] = {{24, 12}, {36, 18}, {44, 22}, {48, 24}, {410, 24}, {25, 13}, {0, 0}};
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(pill_corner_radius(c.h), c.radius) << c.h;
 }
 
@@ -99,11 +99,11 @@ TEST(Pill, TruncationToInt32) {
 
 TEST(StartTab, ValidValuesOpenPinnedOthersAreIgnored) {
     struct Case {
-        const char *value;
+        const char* value;
         int tab; // −1: ignored
     } cases[] = {{"0", 0}, {"6", 6},  {"+4", 4},  {"004", 4}, {"7", -1}, {"-1", -1},
                  {"", -1}, {"+", -1}, {" 3", -1}, {"3 ", -1}, {"x", -1}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         App app;
         apply_start_tab(app, std::string_view(c.value));
         if (c.tab < 0) {

@@ -30,31 +30,31 @@ using namespace std::chrono_literals;
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const Rect &) const = default;
+    bool operator==(const Rect&) const = default;
 };
 
-std::ostream &operator<<(std::ostream &out, const Rect &r) {
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
     return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 
 class DisplayConnection {
 public:
-    explicit DisplayConnection(const std::string &name) : m_dpy(XOpenDisplay(name.c_str())) {}
+    explicit DisplayConnection(const std::string& name) : m_dpy(XOpenDisplay(name.c_str())) {}
     ~DisplayConnection() {
         if (m_dpy)
             XCloseDisplay(m_dpy);
     }
-    Display *get() const { return m_dpy; }
+    Display* get() const { return m_dpy; }
 
     // Top-level windows whose WM_NAME is `title`.
-    std::vector<Window> windows_named(const std::string &title) {
+    std::vector<Window> windows_named(const std::string& title) {
         std::vector<Window> found;
         Window root = DefaultRootWindow(m_dpy), parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(m_dpy, root, &root, &parent, &children, &count))
             return found;
         for (unsigned int i = 0; i < count; ++i) {
-            char *name = nullptr;
+            char* name = nullptr;
             if (XFetchName(m_dpy, children[i], &name) && name) {
                 if (title == name)
                     found.push_back(children[i]);
@@ -82,7 +82,7 @@ public:
 
     std::vector<Rect> shape(Window w, int kind) {
         int count = 0, ordering = 0;
-        XRectangle *rects = XShapeGetRectangles(m_dpy, w, kind, &count, &ordering);
+        XRectangle* rects = XShapeGetRectangles(m_dpy, w, kind, &count, &ordering);
         std::vector<Rect> out;
         for (int i = 0; i < count; ++i)
             out.push_back(
@@ -92,41 +92,41 @@ public:
         return out;
     }
 
-    std::vector<unsigned long> property(Window w, const char *name, Atom type) {
+    std::vector<unsigned long> property(Window w, const char* name, Atom type) {
         Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
+        unsigned char* data = nullptr;
         std::vector<unsigned long> out;
         if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual,
                                &format, &count, &after, &data) == Success &&
             data && format == 32) {
             for (unsigned long i = 0; i < count; ++i)
-                out.push_back(reinterpret_cast<unsigned long *>(data)[i]);
+                out.push_back(reinterpret_cast<unsigned long*>(data)[i]);
         }
         if (data)
             XFree(data);
         return out;
     }
 
-    Atom atom(const char *name) { return XInternAtom(m_dpy, name, False); }
+    Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }
 
 private:
-    Display *m_dpy;
+    Display* m_dpy;
 };
 
 class IslandProgram : public ::testing::Test {
 protected:
     EnvChanges env(EnvChanges extra = {}) {
         EnvChanges e = xvfb.env();
-        for (auto &[k, v] : dbus.env())
+        for (auto& [k, v] : dbus.env())
             e[k] = v;
         e["HOME"] = home.path().string();
         e["XDG_CONFIG_HOME"] = (home / "config").string();
         e["XDG_RUNTIME_DIR"] = runtime.path().string();
         e["ORVI_TAB"] = std::nullopt;
         e["ORVI_PDF"] = std::nullopt;
-        for (auto &[k, v] : extra)
+        for (auto& [k, v] : extra)
             e[k] = v;
         return e;
     }
@@ -190,7 +190,7 @@ TEST_F(IslandProgram, ShowsOneToolWindowAtTheTopCentreCutToThePill) {
     EXPECT_EQ(x.property(w, "_NET_WM_WINDOW_TYPE", XA_ATOM),
               (std::vector<unsigned long>{x.atom("_NET_WM_WINDOW_TYPE_UTILITY")}));
     auto state = x.property(w, "_NET_WM_STATE", XA_ATOM);
-    for (const char *s : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+    for (const char* s : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
         EXPECT_NE(std::find(state.begin(), state.end(), x.atom(s)), state.end()) << s;
     auto desktop = x.property(w, "_NET_WM_DESKTOP", XA_CARDINAL);
     ASSERT_EQ(desktop.size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(IslandProgram, IdleIslandBecomesTheDotThatClicksPassThrough) {
 // does: it owns XdndSelection and grabs the pointer for the whole drag.
 class FileDrag {
 public:
-    FileDrag(const std::string &display, std::string uri)
+    FileDrag(const std::string& display, std::string uri)
         : m_dpy(XOpenDisplay(display.c_str())), m_uri(std::move(uri)) {
         XSetWindowAttributes attrs{};
         attrs.override_redirect = True;
@@ -311,9 +311,9 @@ public:
     }
 
 private:
-    Atom atom(const char *name) { return XInternAtom(m_dpy, name, False); }
+    Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }
 
-    void send(const char *type, std::array<long, 5> data) {
+    void send(const char* type, std::array<long, 5> data) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
         ev.xclient.window = m_target;
@@ -325,7 +325,7 @@ private:
         XSync(m_dpy, False);
     }
 
-    void answer(const XSelectionRequestEvent &request) {
+    void answer(const XSelectionRequestEvent& request) {
         XEvent reply{};
         reply.xselection.type = SelectionNotify;
         reply.xselection.requestor = request.requestor;
@@ -336,7 +336,7 @@ private:
         if (request.target == atom("text/uri-list") && request.property != None) {
             std::string body = m_uri + "\r\n";
             XChangeProperty(m_dpy, request.requestor, request.property, request.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(body.data()),
+                            reinterpret_cast<const unsigned char*>(body.data()),
                             static_cast<int>(body.size()));
             reply.xselection.property = request.property;
         }
@@ -344,7 +344,7 @@ private:
         XSync(m_dpy, False);
     }
 
-    Display *m_dpy;
+    Display* m_dpy;
     std::string m_uri;
     Window m_source = 0, m_target = 0;
     bool m_grabbed = false;

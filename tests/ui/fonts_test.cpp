@@ -13,14 +13,14 @@
 namespace orvi::ui {
 namespace {
 
-std::shared_ptr<const std::vector<unsigned char>> read(const char *path) {
+std::shared_ptr<const std::vector<unsigned char>> read(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
                                                         std::istreambuf_iterator<char>());
 }
 
-constexpr const char *regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char *bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 class Atlas : public ::testing::Test {
 protected:
@@ -39,14 +39,15 @@ protected:
         if (with_bold)
             defs.data["ui-bold"] = read(bold);
         defs.proportional = {"ui"};
-        defs.bold = {"ui-bold", "ui"};
+        // As the island lists them: "ui-bold" only when a file was found for it.
+        defs.bold = with_bold ? std::vector<std::string>{"ui-bold", "ui"} : std::vector<std::string>{"ui"};
         install_fonts(defs);
     }
 
     FontRegistry registry;
 
 private:
-    ImGuiContext *m_context = nullptr;
+    ImGuiContext* m_context = nullptr;
 };
 
 TEST_F(Atlas, BakesBothFamiliesWithVietnameseAndTheUiSymbols) {
@@ -57,15 +58,15 @@ TEST_F(Atlas, BakesBothFamiliesWithVietnameseAndTheUiSymbols) {
     EXPECT_TRUE(registry.dirty);
     ASSERT_EQ(registry.fonts[Family::Proportional].size(), baked_font_sizes(Family::Proportional).size());
     ASSERT_EQ(registry.fonts[Family::Bold].size(), baked_font_sizes(Family::Bold).size());
-    ImFont *body = registry.fonts[Family::Proportional][13.5f];
+    ImFont* body = registry.fonts[Family::Proportional][13.5f];
     // The body font is the atlas's first, so it is the context's default font.
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], body);
     for (ImWchar c : {ImWchar(u'ệ'), ImWchar(u'Đ'), ImWchar(u'ử'), ImWchar(u'…'), ImWchar(u'✓'),
                       ImWchar(u'●'), ImWchar(u'▶'), ImWchar(u'★'), ImWchar(u'♪')})
         EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     // Bold and regular are different faces: the same text is wider in bold.
-    ImFont *heading = registry.fonts[Family::Bold][18];
-    ImFont *plain = registry.fonts[Family::Proportional][18];
+    ImFont* heading = registry.fonts[Family::Bold][18];
+    ImFont* plain = registry.fonts[Family::Proportional][18];
     EXPECT_GT(heading->CalcTextSizeA(18, 1e9f, 0, "Ghi chú").x,
               plain->CalcTextSizeA(18, 1e9f, 0, "Ghi chú").x);
 }
@@ -81,6 +82,19 @@ TEST_F(Atlas, BoldFallsBackToRegularAndMissingFilesToTheBuiltInFont) {
     install_fonts(none);
     EXPECT_TRUE(registry.uses_builtin);
     EXPECT_NE(choose_font(registry, Family::Bold, 13.5f).font, nullptr);
+
+    // Without "ui" the symbol font is merged into ImGui's own one, never made the base font.
+    FontDefinitions symbols_only;
+    symbols_only.data["sym"] = read(regular);
+    symbols_only.proportional = {"ui", "sym"};
+    symbols_only.bold = {"ui", "sym"};
+    install_fonts(symbols_only);
+    EXPECT_TRUE(registry.uses_builtin);
+    ImFont* body = choose_font(registry, Family::Proportional, 13.5f).font;
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->ConfigDataCount, 2);
+    EXPECT_NE(body->FindGlyphNoFallback(u'ệ'), nullptr);
+    EXPECT_NE(body->FindGlyphNoFallback(u'A'), nullptr);
 }
 
 TEST_F(Atlas, PixelsPerPointRasterisesLargerAndKeepsPointSizes) {
@@ -127,10 +141,10 @@ TEST(ChooseFont, SmallestBakedSizeAtOrAboveTheRequest) {
     registry.fonts[Family::Proportional] = {{11, &a}, {13.5f, &b}, {18, &c}};
     struct Case {
         float size;
-        ImFont *font;
+        ImFont* font;
         float scale;
     } cases[] = {{11, &a, 1}, {12, &b, 12 / 13.5f}, {13.5f, &b, 1}, {9, &a, 9 / 11.0f}, {30, &c, 30 / 18.0f}};
-    for (const auto &k : cases) {
+    for (const auto& k : cases) {
         auto choice = choose_font(registry, Family::Proportional, k.size);
         EXPECT_EQ(choice.font, k.font) << k.size;
         EXPECT_FLOAT_EQ(choice.scale, k.scale) << k.size;

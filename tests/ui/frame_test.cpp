@@ -40,14 +40,14 @@ TEST(Repaint, RequestsFromOtherThreadsWakeTheLoopOnlyWhenEarlier) {
 }
 
 TEST(PinMarks, BothMarksDrawInsideTheirSquare) {
-    ImGuiContext *context = ImGui::CreateContext();
+    ImGuiContext* context = ImGui::CreateContext();
     ImGui::GetIO().DisplaySize = ImVec2(200, 200);
     ImGui::GetIO().IniFilename = nullptr;
-    unsigned char *pixels = nullptr;
+    unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     ImGui::NewFrame();
-    ImDrawList *list = ImGui::GetForegroundDrawList();
+    ImDrawList* list = ImGui::GetForegroundDrawList();
     for (PinMark mark : {PinMark::Pushpin, PinMark::Round}) {
         int before = list->VtxBuffer.Size;
         paint_pin_mark(list, ImVec2(100, 100), 16, mark, IM_COL32(230, 80, 90, 255));

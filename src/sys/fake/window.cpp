@@ -3,7 +3,7 @@
 namespace orvi::sys {
 
 namespace fake {
-WindowLog &window_log() {
+WindowLog& window_log() {
     static WindowLog log;
     return log;
 }

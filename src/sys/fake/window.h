@@ -19,15 +19,15 @@ struct WindowLog {
     bool tool_style = false;    // what window_has_tool_style answers
     bool files_dragged = false; // what window_files_dragged_over answers
 
-    std::size_t count(const std::string &name) const {
+    std::size_t count(const std::string& name) const {
         std::size_t n = 0;
-        for (const auto &c : calls)
+        for (const auto& c : calls)
             n += c.name == name;
         return n;
     }
     void clear() { *this = WindowLog{}; }
 };
 
-WindowLog &window_log();
+WindowLog& window_log();
 
 } // namespace orvi::sys::fake

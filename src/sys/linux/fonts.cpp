@@ -10,19 +10,19 @@ namespace orvi::sys {
 namespace {
 
 struct PatternDeleter {
-    void operator()(FcPattern *p) const { FcPatternDestroy(p); }
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // Case-insensitive comparison of family names, as fontconfig compares them.
-bool same_family(const FcChar8 *a, std::string_view b) {
-    return FcStrCmpIgnoreCase(a, reinterpret_cast<const FcChar8 *>(std::string(b).c_str())) == 0;
+bool same_family(const FcChar8* a, std::string_view b) {
+    return FcStrCmpIgnoreCase(a, reinterpret_cast<const FcChar8*>(std::string(b).c_str())) == 0;
 }
 
-std::optional<std::filesystem::path> match(FcConfig *config, std::string_view family, FontWeight weight) {
+std::optional<std::filesystem::path> match(FcConfig* config, std::string_view family, FontWeight weight) {
     Pattern pattern(FcPatternCreate());
     std::string name(family);
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.c_str()));
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT,
                         weight == FontWeight::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
@@ -33,7 +33,7 @@ std::optional<std::filesystem::path> match(FcConfig *config, std::string_view fa
     if (!font || result != FcResultMatch)
         return std::nullopt;
     // fontconfig always answers with its best substitute; only the asked family counts here.
-    FcChar8 *found_family = nullptr;
+    FcChar8* found_family = nullptr;
     bool family_ok = false;
     for (int i = 0; FcPatternGetString(font.get(), FC_FAMILY, i, &found_family) == FcResultMatch; ++i)
         family_ok = family_ok || same_family(found_family, family);
@@ -45,10 +45,10 @@ std::optional<std::filesystem::path> match(FcConfig *config, std::string_view fa
         if (bold != (weight == FontWeight::Bold))
             return std::nullopt;
     }
-    FcChar8 *file = nullptr;
+    FcChar8* file = nullptr;
     if (FcPatternGetString(font.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
         return std::nullopt;
-    return std::filesystem::path(reinterpret_cast<const char *>(file));
+    return std::filesystem::path(reinterpret_cast<const char*>(file));
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace orvi::sys {
 
 bool claim_single_instance() {
     std::filesystem::path folder;
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         folder = runtime;
     else
         folder = std::filesystem::temp_directory_path();

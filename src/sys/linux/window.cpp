@@ -13,20 +13,20 @@ namespace orvi::sys {
 namespace {
 
 struct X {
-    Display *dpy;
+    Display* dpy;
     Window win;
 };
 
 X native(NativeWindow w) {
-    return {reinterpret_cast<Display *>(w.display), static_cast<Window>(w.window)};
+    return {reinterpret_cast<Display*>(w.display), static_cast<Window>(w.window)};
 }
 
-Atom atom(Display *dpy, const char *name) {
+Atom atom(Display* dpy, const char* name) {
     return XInternAtom(dpy, name, False);
 }
 
 // _NET_WM_STATE change through the window manager (after mapping the property is the WM's).
-void send_state(Display *dpy, Window win, const char *state) {
+void send_state(Display* dpy, Window win, const char* state) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = win;
@@ -39,7 +39,7 @@ void send_state(Display *dpy, Window win, const char *state) {
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
 }
 
-bool is_mapped(Display *dpy, Window win) {
+bool is_mapped(Display* dpy, Window win) {
     XWindowAttributes attrs{};
     return XGetWindowAttributes(dpy, win, &attrs) && attrs.map_state != IsUnmapped;
 }
@@ -52,20 +52,20 @@ void window_add_tool_style(NativeWindow w) {
         return;
     Atom utility = atom(dpy, "_NET_WM_WINDOW_TYPE_UTILITY");
     XChangeProperty(dpy, win, atom(dpy, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&utility), 1);
+                    reinterpret_cast<unsigned char*>(&utility), 1);
     std::array<Atom, 3> states{atom(dpy, "_NET_WM_STATE_SKIP_TASKBAR"), atom(dpy, "_NET_WM_STATE_SKIP_PAGER"),
                                atom(dpy, "_NET_WM_STATE_ABOVE")};
     if (is_mapped(dpy, win)) {
-        for (const char *name :
+        for (const char* name :
              {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
             send_state(dpy, win, name);
     } else {
         XChangeProperty(dpy, win, atom(dpy, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(states.data()), static_cast<int>(states.size()));
+                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
     long all_desktops = 0xFFFFFFFF;
     XChangeProperty(dpy, win, atom(dpy, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&all_desktops), 1);
+                    reinterpret_cast<unsigned char*>(&all_desktops), 1);
     XFlush(dpy);
 }
 
@@ -76,14 +76,14 @@ bool window_has_tool_style(NativeWindow w) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
+    unsigned char* data = nullptr;
     bool utility = false;
     if (XGetWindowProperty(dpy, win, atom(dpy, "_NET_WM_WINDOW_TYPE"), 0, 16, False, XA_ATOM, &type, &format,
                            &count, &after, &data) == Success &&
         data) {
         Atom wanted = atom(dpy, "_NET_WM_WINDOW_TYPE_UTILITY");
         for (unsigned long i = 0; i < count; ++i)
-            utility = utility || reinterpret_cast<Atom *>(data)[i] == wanted;
+            utility = utility || reinterpret_cast<Atom*>(data)[i] == wanted;
     }
     if (data)
         XFree(data);
@@ -97,7 +97,7 @@ void window_place(NativeWindow w, int x, int y, int width, int height) {
     // A user time of 0 asks the window manager not to hand the focus to the new window.
     long no_user_time = 0;
     XChangeProperty(dpy, win, atom(dpy, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&no_user_time), 1);
+                    reinterpret_cast<unsigned char*>(&no_user_time), 1);
     // The position is the program's own, not the window manager's choice.
     XSizeHints hints{};
     hints.flags = PPosition | USPosition | PSize | PMinSize | PMaxSize;
@@ -139,7 +139,7 @@ void window_set_region(NativeWindow w, int left, int top, int right, int bottom)
     XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, &rect, count, ShapeSet, Unsorted);
     // The input region follows the visible one, except while pass-through keeps it empty.
     int input_count = 0, ordering = 0;
-    XRectangle *input = XShapeGetRectangles(dpy, win, ShapeInput, &input_count, &ordering);
+    XRectangle* input = XShapeGetRectangles(dpy, win, ShapeInput, &input_count, &ordering);
     if (input)
         XFree(input);
     if (input_count > 0)
@@ -177,7 +177,7 @@ bool window_files_dragged_over(NativeWindow w) {
     if (!XQueryPointer(dpy, win, &root, &child, &root_x, &root_y, &x, &y, &mask))
         return false;
     int count = 0, ordering = 0;
-    XRectangle *rects = XShapeGetRectangles(dpy, win, ShapeBounding, &count, &ordering);
+    XRectangle* rects = XShapeGetRectangles(dpy, win, ShapeBounding, &count, &ordering);
     bool inside = false;
     for (int i = 0; i < count; ++i)
         inside = inside || (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
