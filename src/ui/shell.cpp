@@ -324,7 +324,9 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
         ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(vp.imgui);
     glfwDestroyWindow(window);
-    glfwTerminate();
+    // GLFW stays initialised: terminating it closes the display connection, which unloads the GL
+    // driver just before the process ends anyway, and leaves the driver's own allocations behind
+    // without a module name a leak checker could attribute them to.
     return {};
 }
 

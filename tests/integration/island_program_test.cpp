@@ -374,6 +374,27 @@ TEST_F(IslandProgram, FilesDraggedOverThePillOpenItWhileThePointerIsGrabbed) {
     EXPECT_TRUE(island->running());
 }
 
+TEST_F(IslandProgram, ACloseRequestEndsTheProgramCleanly) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for_bounding(w, resting_pill));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = x.atom("WM_PROTOCOLS");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(x.atom("WM_DELETE_WINDOW"));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.get(), w, False, NoEventMask, &ev);
+    XSync(x.get(), False);
+    auto status = island->wait_for(10s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(*status, 0) << island->err();
+    // The lock went with the process: the island starts again.
+    Window again = start();
+    EXPECT_NE(again, 0u);
+}
+
 TEST_F(IslandProgram, WithoutADisplayItSaysWhyAndExitsWithOne) {
     auto e = env();
     e["DISPLAY"] = std::nullopt;
