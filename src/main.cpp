@@ -1,5 +1,7 @@
 // Orvi Island: the process entry.
 
+#include "app/island.h"
+
 int main() {
-    return 0;
+    return orvi::island_main();
 }

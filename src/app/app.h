@@ -15,6 +15,7 @@
 #include "net/lan_state.h"
 #include "pdfview/pdf_viewer.h"
 #include "share/share_state.h"
+#include "sys/window.h"
 #include "ui/repaint.h"
 #include "update/update_status.h"
 
@@ -40,7 +41,7 @@ using AtomicFlag = std::shared_ptr<std::atomic<bool>>;
 
 struct App {
     // Island window and frame.
-    std::optional<std::uintptr_t> hwnd; // the native window, once the first frame found it
+    std::optional<sys::NativeWindow> hwnd; // the native window, once the first frame found it
     ui::RepaintHandle ctx;              // repaint requests; cloned into worker threads
     Tab tab = 0;
     bool expanded = false;

@@ -22,7 +22,12 @@ Rgba ramp_color(float t);
 // (r, g, b, a) × o: each channel times o, plus 0.5, clamped to 0..255, truncated.
 Rgba premultiplied(Rgba c, float o);
 
+// A straight-alpha colour for ImGui.
 ImU32 to_imgui(Rgba c);
+// A premultiplied colour (as `premultiplied` makes) for ImGui, which blends straight alpha: the
+// channels are divided back by the alpha so that the pixels come out as premultiplied blending
+// would give them.
+ImU32 to_imgui_premultiplied(Rgba c);
 
 struct DesignPoint {
     float x, y;
@@ -52,6 +57,7 @@ std::span<const std::vector<DesignPoint>> hex_mark_glyph();
 Mesh hex_mark_mesh(ImVec2 min, ImVec2 max, float o);
 void paint_hex_mark(ImDrawList* painter, ImVec2 min, ImVec2 max, float o);
 
+// Adds the mesh as one shape; its vertex colours are premultiplied.
 void add_mesh(ImDrawList* painter, const Mesh& mesh);
 
 } // namespace orvi

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct ImFont;
+
 namespace orvi::ui {
 
 enum class Family : std::uint8_t { Proportional, Bold };
@@ -18,9 +20,15 @@ struct FontSpec {
 };
 FontSpec text_style_font(TextStyle style);
 
-// Makes the font of `family` at `size` points current until the matching pop_font().
+// Makes the font of `family` at `size` points current until the matching pop_font(). Any size
+// works: the nearest bigger baked size (11, 12.5, 13.5, 15, 18, 24) is scaled to it. Without
+// installed fonts the context's default font stands in.
 void push_font(Family family, float size);
 void push_text_style(TextStyle style);
 void pop_font();
+
+// For ImDrawList::AddText(font, size, …): the font to pass for `family` at `size` points, with
+// its size scale in `*scale` (may be null). Null only when the context has no font at all.
+ImFont* font_for(Family family, float size, float* scale = nullptr);
 
 } // namespace orvi::ui

@@ -1,0 +1,104 @@
+#include "app/app.h"
+#include "app/clip_history.h"
+#include "app/clipboard_watcher.h"
+#include "app/data_file.h"
+#include "app/icons.h"
+#include "app/island.h"
+#include "app/island_fonts.h"
+#include "app/island_update.h"
+#include "app/theme.h"
+#include "base/utf8.h"
+#include "media/media_watcher.h"
+#include "net/lan_start.h"
+#include "sys/desktop.h"
+
+#include <imgui.h>
+
+#include <cstdlib>
+
+namespace orvi {
+
+namespace {
+
+bool blank_after_trim(std::string_view text) {
+    for (char32_t c : decode_utf8(text))
+        if (!is_white_space(c))
+            return false;
+    return true;
+}
+
+class IslandApp final : public ui::Application {
+public:
+    explicit IslandApp(std::unique_ptr<App> app) : m_app(std::move(app)) {}
+    void update(ui::Frame& frame) override { island_update(*m_app, frame); }
+    std::array<float, 4> clear_color() const override { return transparent_clear_color(); }
+
+private:
+    std::unique_ptr<App> m_app;
+};
+
+} // namespace
+
+void apply_start_tab(App& app, std::optional<std::string_view> orvi_tab) {
+    if (!orvi_tab)
+        return;
+    if (auto tab = parse_tab(*orvi_tab)) {
+        app.tab = *tab;
+        app.expanded = true;
+        app.pinned = true;
+    }
+}
+
+std::array<float, 4> transparent_clear_color() {
+    return {0, 0, 0, 0};
+}
+
+std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
+    auto app = std::make_unique<App>();
+    app->ctx = ctx;
+    auto repaint_cb = [ctx] { ctx.request_repaint(); };
+
+    install_island_fonts();
+    apply_theme(ImGui::GetStyle());
+
+    auto clips = make_channel<ClipEntry>();
+    app->clipboard = start_clipboard_watcher(std::move(clips.sender), ctx);
+    app->clip_rx = std::move(clips.receiver);
+
+    auto media = make_channel<MediaCommand>();
+    start_media_watcher(std::move(media.receiver), app->now_playing, ctx);
+    app->media_tx = std::move(media.sender);
+
+    auto tray = make_channel<bool>();
+    sys::start_tray_thread(std::move(tray.sender), repaint_cb, small_icon_rgba());
+    app->tray_rx = std::move(tray.receiver);
+
+    sys::start_fullscreen_watcher(app->fullscreen, repaint_cb);
+
+    app->data = load_data();
+
+    sys::start_keyboard_hook_thread([wake = app->wake, ctx] {
+        wake->store(true);
+        ctx.request_repaint();
+    });
+
+    app->clips = restore_pins(app->data.pins);
+
+    app->share_url_input = app->data.settings.share_url;
+    app->share_token_input = app->data.settings.share_token;
+    app->share_setup = blank_after_trim(app->share_url_input) || blank_after_trim(app->share_token_input);
+
+    const char* tab = std::getenv("ORVI_TAB");
+    apply_start_tab(*app, tab ? std::optional<std::string_view>(tab) : std::nullopt);
+
+    app->autostart = sys::autostart_enabled();
+
+    app->lan = lan_start(ctx);
+    return app;
+}
+
+std::unique_ptr<ui::Application> create_app(ui::CreationContext& context) {
+    return std::make_unique<IslandApp>(app_new(context.repaint));
+}
+
+} // namespace orvi

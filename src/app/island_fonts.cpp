@@ -1,0 +1,70 @@
+#include "app/island_fonts.h"
+
+#include "sys/fonts.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace orvi {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> ui_families{"Segoe UI", "Noto Sans", "DejaVu Sans",
+                                                      "Liberation Sans"};
+constexpr std::array<std::string_view, 3> sym_families{"Segoe UI Symbol", "Noto Sans Symbols 2",
+                                                       "DejaVu Sans"};
+
+std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    auto bytes = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                              std::istreambuf_iterator<char>());
+    if (in.bad() || bytes->empty())
+        return nullptr;
+    return bytes;
+}
+
+} // namespace
+
+bool load_system_font(ui::FontDefinitions& defs, const std::string& name,
+                      std::span<const std::string_view> candidate_families, bool bold) {
+    for (auto family : candidate_families) {
+        std::array<std::string_view, 1> one{family};
+        auto file = sys::find_font_file(one, bold ? sys::FontWeight::Bold : sys::FontWeight::Regular);
+        if (!file)
+            continue;
+        if (auto bytes = read_whole(*file)) {
+            defs.data[name] = std::move(bytes);
+            return true;
+        }
+    }
+    return false;
+}
+
+ui::FontDefinitions island_font_definitions() {
+    ui::FontDefinitions defs;
+    load_system_font(defs, "ui", ui_families, false);
+    bool have_bold = load_system_font(defs, "ui-bold", ui_families, true);
+    bool have_sym = load_system_font(defs, "sym", sym_families, false);
+    // "ui" is listed whether or not it was found; the atlas falls back to ImGui's own font when
+    // the first entry of a family has no data.
+    defs.proportional = {"ui"};
+    if (have_sym)
+        defs.proportional.push_back("sym");
+    if (have_bold)
+        defs.bold.push_back("ui-bold");
+    defs.bold.push_back("ui");
+    if (have_sym)
+        defs.bold.push_back("sym");
+    return defs;
+}
+
+void install_island_fonts() {
+    ui::install_fonts(island_font_definitions());
+}
+
+} // namespace orvi

@@ -1,0 +1,276 @@
+#include "app/island_update.h"
+
+#include "app/app.h"
+#include "app/clip_history.h"
+#include "app/data_file.h"
+#include "app/frame_lan.h"
+#include "app/local_time.h"
+#include "app/pill.h"
+#include "app/text.h"
+#include "app/water.h"
+#include "docs/file_kind.h"
+#include "sys/window.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace orvi {
+
+namespace {
+
+// Step 2: the first frame that has the native window places and styles it, exactly once.
+void place_window(App& app, const ui::Frame& frame) {
+    if (app.hwnd || !frame.native)
+        return;
+    app.hwnd = frame.native;
+    float p = frame.pixels_per_point;
+    std::int32_t w = to_i32(island_width * static_cast<double>(p));
+    std::int32_t h = to_i32(island_height * static_cast<double>(p));
+    sys::window_add_tool_style(*app.hwnd);
+    std::int32_t x = frame.monitor.x + (frame.monitor.width - w) / 2;
+    sys::window_place(*app.hwnd, x, frame.monitor.y, w, h);
+    if (!std::getenv("ORVI_ALLOW_CAPTURE"))
+        sys::window_exclude_from_capture(*app.hwnd);
+}
+
+// Step 3: the PDF viewer's messages and window; there is no viewer yet to drive.
+void run_pdf_viewer(App&) {}
+
+void reassert_topmost(App& app, double t) {
+    if (t - app.last_topmost <= 5.0)
+        return;
+    app.last_topmost = t;
+    if (app.hwnd)
+        sys::window_reassert_topmost(*app.hwnd);
+}
+
+void take_tray_commands(App& app, ui::Frame& frame, double t) {
+    while (auto message = app.tray_rx.try_recv()) {
+        if (*message.value) {
+            save_data(app.data);
+            frame.commands.close = true;
+        } else {
+            app.hidden = !app.hidden;
+            app.dot = false;
+            app.last_activity = t;
+        }
+    }
+}
+
+void take_clipboard_items(App& app, double t) {
+    while (auto item = app.clip_rx.try_recv())
+        add_watcher_entry(app, std::move(*item.value), t);
+    trim_history(app);
+}
+
+// Step 9: the cloud-share client reports through `share`; its state holds nothing to take yet.
+void take_share_reports(App&, ui::Frame&, double) {}
+
+void take_double_ctrl(App& app, double t) {
+    if (!app.wake->exchange(false))
+        return;
+    if (!app.dot && !app.hidden && app.expanded) {
+        app.expanded = false;
+        app.pinned = false;
+        app.dot = app.data.settings.auto_dormant;
+        return;
+    }
+    app.dot = false;
+    app.hidden = false;
+    app.expanded = true;
+    app.keep_open_until = t + 4.0;
+    app.last_activity = t;
+}
+
+void keep_tool_style(App& app) {
+    if (app.hwnd && !sys::window_has_tool_style(*app.hwnd))
+        sys::window_add_tool_style(*app.hwnd);
+}
+
+bool hover_step(App& app, ui::Frame& frame, double t) {
+    bool hovered = pill_hovered(app, frame);
+    if (hovered) {
+        app.leave_since.reset();
+        app.keep_open_until = 0;
+        if (!app.hover_since)
+            app.hover_since = t;
+        if (!app.expanded) {
+            if (t - *app.hover_since >= 0.12)
+                app.expanded = true;
+            else
+                frame.request_repaint_after(0.13);
+        }
+        return true;
+    }
+    app.hover_since.reset();
+    if (app.expanded && !app.pinned) {
+        if (app.keep_open_until > t) {
+            frame.request_repaint_after(app.keep_open_until - t + 0.01);
+            return false;
+        }
+        if (!app.leave_since)
+            app.leave_since = t;
+        if (t - *app.leave_since >= 0.4) {
+            app.expanded = false;
+            app.leave_since.reset();
+        } else {
+            frame.request_repaint_after(0.42);
+        }
+    }
+    return false;
+}
+
+void idle_to_dot(App& app, ui::Frame& frame, double t) {
+    if (!app.data.settings.auto_dormant) {
+        app.dot = false;
+        return;
+    }
+    if (app.dot)
+        return;
+    double idle = t - app.last_activity;
+    double limit = app.data.settings.idle_secs;
+    if (idle >= limit)
+        app.dot = true;
+    else
+        frame.request_repaint_after(limit - idle + 0.05);
+}
+
+// Step 19: the self-update publishes through `update`; its state holds nothing to take yet.
+void take_update_status(App&, ui::Frame&, double, bool) {}
+
+void apply_passthrough(App& app, ui::Frame& frame) {
+    if (app.dot == app.dot_applied)
+        return;
+    frame.commands.mouse_passthrough = app.dot;
+    app.dot_applied = app.dot;
+    app.hover_since.reset();
+}
+
+void set_region(App& app, const ui::Frame& frame, bool empty) {
+    WindowRegion region = empty ? WindowRegion{0, 0, 0, 0}
+                                : pill_region(app.pill_w.value, app.pill_h.value, frame.pixels_per_point);
+    if (region == app.region || !app.hwnd)
+        return;
+    sys::window_set_region(*app.hwnd, region.left, region.top, region.right, region.bottom);
+    app.region = region;
+}
+
+void paint(App& app, const std::optional<NowPlaying>& now_playing, double t) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
+    ImGui::Begin("##island", nullptr, flags);
+    ImGui::PopStyleVar(3);
+    paint_pill(app, ImGui::GetWindowDrawList(), now_playing, t);
+    ImGui::End();
+}
+
+} // namespace
+
+bool pill_hovered(const App& app, const ui::Frame& frame) {
+    if (frame.files_hovered)
+        return true;
+    if (!frame.pointer)
+        return false;
+    float w = app.pill_w.value, h = app.pill_h.value;
+    float x0 = pill_x0(w);
+    float x = frame.pointer->x, y = frame.pointer->y;
+    return x0 - 2 <= x && x <= x0 + w + 2 && 4 <= y && y <= h + 8;
+}
+
+void route_dropped_files(App& app, const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return;
+    if (app.expanded && app.tab == tab_send) {
+        for (const auto& text : paths) {
+            std::filesystem::path path(text);
+            if (std::find(app.send_files.begin(), app.send_files.end(), path) == app.send_files.end())
+                app.send_files.push_back(path);
+        }
+        return;
+    }
+    if (app.expanded && app.tab == tab_tools) {
+        for (const auto& text : paths) {
+            std::filesystem::path path(text);
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec) || file_kind_of(path) == FileKind::Other)
+                continue;
+            if (std::find(app.doc_inputs.begin(), app.doc_inputs.end(), path) == app.doc_inputs.end())
+                app.doc_inputs.push_back(path);
+        }
+        return;
+    }
+    for (const auto& text : paths) {
+        bool known = std::any_of(app.data.bookmarks.begin(), app.data.bookmarks.end(),
+                                 [&](const Bookmark& b) { return b.path == text; });
+        if (!known)
+            app.data.bookmarks.push_back(Bookmark{file_display_name(text), text});
+    }
+    save_data(app.data);
+    app.tab = tab_bookmarks;
+    app.expanded = true;
+}
+
+double repaint_delay(const App& app, double t, int second) {
+    double delay = 60.5 - second;
+    if (app.notice) {
+        double until_end = app.notice->until - t + 0.01;
+        double shorter = std::min(delay, until_end);
+        if (!std::isnan(shorter))
+            delay = shorter;
+    }
+    if (app.expanded && app.tab == tab_clipboard)
+        delay = std::min(delay, 30.0);
+    return std::max(delay, 0.01);
+}
+
+void schedule_repaint(App& app, ui::Frame& frame, double t) {
+    frame.request_repaint_after(repaint_delay(app, t, local_now().second));
+}
+
+void island_update(App& app, ui::Frame& frame) {
+    double t = frame.time;
+    place_window(app, frame);
+    run_pdf_viewer(app);
+    reassert_topmost(app, t);
+    float dt = std::min(frame.dt, static_cast<float>(frame_dt_cap));
+    take_tray_commands(app, frame, t);
+    take_clipboard_items(app, t);
+    take_lan_reports(app, t);
+    take_share_reports(app, frame, t);
+    water_day_rollover(app, local_now());
+    std::optional<NowPlaying> now_playing = app.now_playing.snapshot();
+    take_double_ctrl(app, t);
+    keep_tool_style(app);
+    bool hovered = hover_step(app, frame, t);
+    route_dropped_files(app, frame.dropped);
+    if (app.notice && t >= app.notice->until)
+        app.notice.reset();
+    if (app.expanded || hovered || app.pinned || app.notice)
+        app.last_activity = t;
+    idle_to_dot(app, frame, t);
+    take_update_status(app, frame, t, hovered);
+    apply_passthrough(app, frame);
+    if (animate_pill(app, now_playing, dt))
+        frame.request_repaint();
+    bool blank = app.hidden || app.fullscreen->load();
+    set_region(app, frame, blank);
+    if (blank)
+        return;
+    paint(app, now_playing, t);
+    schedule_repaint(app, frame, t);
+}
+
+} // namespace orvi

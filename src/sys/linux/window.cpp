@@ -1,0 +1,190 @@
+#include "sys/window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+
+#include <array>
+
+namespace orvi::sys {
+
+namespace {
+
+struct X {
+    Display* dpy;
+    Window win;
+};
+
+X native(NativeWindow w) {
+    return {reinterpret_cast<Display*>(w.display), static_cast<Window>(w.window)};
+}
+
+Atom atom(Display* dpy, const char* name) {
+    return XInternAtom(dpy, name, False);
+}
+
+// _NET_WM_STATE change through the window manager (after mapping the property is the WM's).
+void send_state(Display* dpy, Window win, const char* state) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = atom(dpy, "_NET_WM_STATE");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1; // add
+    ev.xclient.data.l[1] = static_cast<long>(atom(dpy, state));
+    ev.xclient.data.l[2] = 0;
+    ev.xclient.data.l[3] = 1; // from a normal application
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+bool is_mapped(Display* dpy, Window win) {
+    XWindowAttributes attrs{};
+    return XGetWindowAttributes(dpy, win, &attrs) && attrs.map_state != IsUnmapped;
+}
+
+} // namespace
+
+void window_add_tool_style(NativeWindow w) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win)
+        return;
+    Atom utility = atom(dpy, "_NET_WM_WINDOW_TYPE_UTILITY");
+    XChangeProperty(dpy, win, atom(dpy, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&utility), 1);
+    std::array<Atom, 3> states{atom(dpy, "_NET_WM_STATE_SKIP_TASKBAR"), atom(dpy, "_NET_WM_STATE_SKIP_PAGER"),
+                               atom(dpy, "_NET_WM_STATE_ABOVE")};
+    if (is_mapped(dpy, win)) {
+        for (const char* name :
+             {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+            send_state(dpy, win, name);
+    } else {
+        XChangeProperty(dpy, win, atom(dpy, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+    long all_desktops = 0xFFFFFFFF;
+    XChangeProperty(dpy, win, atom(dpy, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&all_desktops), 1);
+    XFlush(dpy);
+}
+
+bool window_has_tool_style(NativeWindow w) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool utility = false;
+    if (XGetWindowProperty(dpy, win, atom(dpy, "_NET_WM_WINDOW_TYPE"), 0, 16, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        Atom wanted = atom(dpy, "_NET_WM_WINDOW_TYPE_UTILITY");
+        for (unsigned long i = 0; i < count; ++i)
+            utility = utility || reinterpret_cast<Atom*>(data)[i] == wanted;
+    }
+    if (data)
+        XFree(data);
+    return utility;
+}
+
+void window_place(NativeWindow w, int x, int y, int width, int height) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win || width <= 0 || height <= 0)
+        return;
+    // A user time of 0 asks the window manager not to hand the focus to the new window.
+    long no_user_time = 0;
+    XChangeProperty(dpy, win, atom(dpy, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&no_user_time), 1);
+    // The position is the program's own, not the window manager's choice.
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition | PSize | PMinSize | PMaxSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = hints.min_width = hints.max_width = width;
+    hints.height = hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(dpy, win, &hints);
+    XMoveResizeWindow(dpy, win, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // Shown with nothing visible: a compositor must not flash the whole transparent window before
+    // the region cuts it to the pill.
+    XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XMapRaised(dpy, win);
+    XMoveWindow(dpy, win, x, y);
+    XFlush(dpy);
+}
+
+void window_reassert_topmost(NativeWindow w) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win)
+        return;
+    send_state(dpy, win, "_NET_WM_STATE_ABOVE");
+    XRaiseWindow(dpy, win);
+    XFlush(dpy);
+}
+
+void window_set_region(NativeWindow w, int left, int top, int right, int bottom) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win)
+        return;
+    XRectangle rect{};
+    int count = 0;
+    if (right > left && bottom > top) {
+        rect =
+            XRectangle{static_cast<short>(left), static_cast<short>(top),
+                       static_cast<unsigned short>(right - left), static_cast<unsigned short>(bottom - top)};
+        count = 1;
+    }
+    XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, &rect, count, ShapeSet, Unsorted);
+    // The input region follows the visible one, except while pass-through keeps it empty.
+    int input_count = 0, ordering = 0;
+    XRectangle* input = XShapeGetRectangles(dpy, win, ShapeInput, &input_count, &ordering);
+    if (input)
+        XFree(input);
+    if (input_count > 0)
+        XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, &rect, count, ShapeSet, Unsorted);
+    XFlush(dpy);
+}
+
+void window_set_mouse_passthrough(NativeWindow w, bool through) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win)
+        return;
+    if (through) {
+        XserverRegion empty = XFixesCreateRegion(dpy, nullptr, 0);
+        XFixesSetWindowShapeRegion(dpy, win, ShapeInput, 0, 0, empty);
+        XFixesDestroyRegion(dpy, empty);
+    } else {
+        XShapeCombineShape(dpy, win, ShapeInput, 0, 0, win, ShapeBounding, ShapeSet);
+    }
+    XFlush(dpy);
+}
+
+// X11 has no way to keep a window out of screenshots or screen sharing.
+void window_exclude_from_capture(NativeWindow) {}
+
+bool window_files_dragged_over(NativeWindow w) {
+    auto [dpy, win] = native(w);
+    if (!dpy || !win)
+        return false;
+    // A drag-and-drop source owns XdndSelection for the whole drag.
+    if (XGetSelectionOwner(dpy, atom(dpy, "XdndSelection")) == None)
+        return false;
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(dpy, win, &root, &child, &root_x, &root_y, &x, &y, &mask))
+        return false;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy, win, ShapeBounding, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count; ++i)
+        inside = inside || (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                            y < rects[i].y + rects[i].height);
+    if (rects)
+        XFree(rects);
+    return inside;
+}
+
+} // namespace orvi::sys

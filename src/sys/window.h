@@ -1,0 +1,41 @@
+#pragma once
+// The island's native window: placement, tool-window style, always-on-top, the visible region,
+// mouse pass-through and file drags over it. Failures of these calls are ignored, as the frame
+// has no use for them.
+
+#include <cstdint>
+
+namespace orvi::sys {
+
+// Opaque native handle: on X11 the Display connection and the window id, on Windows the HWND.
+struct NativeWindow {
+    std::uintptr_t display = 0;
+    std::uintptr_t window = 0;
+    bool operator==(const NativeWindow&) const = default;
+};
+
+// Marks the window as a tool window: no taskbar or pager entry, on every desktop.
+void window_add_tool_style(NativeWindow window);
+bool window_has_tool_style(NativeWindow window);
+
+// Moves and sizes the window (pixels), keeps it above other windows and shows it without
+// giving it the focus.
+void window_place(NativeWindow window, int x, int y, int width, int height);
+
+// Raises the window to the top of the always-on-top band again.
+void window_reassert_topmost(NativeWindow window);
+
+// Cuts the window to the rectangle (pixels, right and bottom exclusive); an empty rectangle
+// hides it entirely. The mouse input region follows the visible one unless pass-through is on.
+void window_set_region(NativeWindow window, int left, int top, int right, int bottom);
+
+// With `through` the window takes no mouse input: clicks fall to the windows beneath it.
+void window_set_mouse_passthrough(NativeWindow window, bool through);
+
+// Keeps the window out of screenshots and screen sharing where the platform can.
+void window_exclude_from_capture(NativeWindow window);
+
+// True while a drag of files is in progress and the pointer is over the window's region.
+bool window_files_dragged_over(NativeWindow window);
+
+} // namespace orvi::sys

@@ -1,0 +1,127 @@
+#include "ui/fonts.h"
+
+#include <imgui_freetype.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvi::ui {
+
+namespace {
+
+// Vietnamese, Latin-1, general punctuation and the symbols the island draws.
+void build_ranges(ImVector<ImWchar>& out) {
+    ImFontGlyphRangesBuilder builder;
+    ImFontAtlas scratch;
+    builder.AddRanges(scratch.GetGlyphRangesDefault());
+    builder.AddRanges(scratch.GetGlyphRangesVietnamese());
+    static const ImWchar extra[] = {
+        0x0100, 0x017F, // Latin Extended-A
+        0x2010, 0x2027, // dashes, quotes, bullet, …
+        0x2030, 0x203A, // ‰ ′ ″ ‹ ›
+        0x2190, 0x2195, // arrows
+        0x21BB, 0x21BB, // ↻
+        0x23ED, 0x23EE, // ⏭ ⏮
+        0x23F5, 0x23F5, // ⏵
+        0x23F8, 0x23F8, // ⏸
+        0x25B6, 0x25B6, // ▶
+        0x25C0, 0x25C0, // ◀
+        0x25CB, 0x25CB, // ○
+        0x25CF, 0x25CF, // ●
+        0x2605, 0x2606, // ★ ☆
+        0x266A, 0x266A, // ♪
+        0x2713, 0x2716, // ✓ ✔ ✕ ✖
+        0,
+    };
+    builder.AddRanges(extra);
+    builder.BuildRanges(&out);
+}
+
+} // namespace
+
+const std::vector<float>& baked_font_sizes(Family family) {
+    static const std::vector<float> proportional{11, 12.5f, 13.5f, 15, 18, 24};
+    static const std::vector<float> bold{11, 13.5f, 15, 18, 24};
+    return family == Family::Bold ? bold : proportional;
+}
+
+void attach_font_registry(FontRegistry& registry) {
+    ImGui::GetIO().UserData = &registry;
+}
+
+FontRegistry* current_font_registry() {
+    if (!ImGui::GetCurrentContext())
+        return nullptr;
+    return static_cast<FontRegistry*>(ImGui::GetIO().UserData);
+}
+
+void install_fonts(const FontDefinitions& defs) {
+    FontRegistry* registry = current_font_registry();
+    if (!registry)
+        return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear();
+    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    registry->fonts.clear();
+    registry->keep.clear();
+    registry->uses_builtin = false;
+    if (registry->ranges.empty())
+        build_ranges(registry->ranges);
+    float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
+
+    auto add_family = [&](Family family, const std::vector<std::string>& names, float size) -> ImFont* {
+        auto has_data = [&](const std::string& name) {
+            auto it = defs.data.find(name);
+            return it != defs.data.end() && it->second && !it->second->empty();
+        };
+        ImFont* font = nullptr;
+        if (names.empty() || !has_data(names.front())) {
+            // No file for the family's first font: ImGui's own font keeps Latin text drawable and
+            // the family's other fonts are merged into it.
+            ImFontConfig config;
+            config.SizePixels = std::round(size * p);
+            font = atlas->AddFontDefault(&config);
+            registry->uses_builtin = true;
+        }
+        for (const auto& name : names) {
+            if (!has_data(name))
+                continue;
+            const auto& bytes = defs.data.at(name);
+            registry->keep.push_back(bytes);
+            ImFontConfig config;
+            config.FontDataOwnedByAtlas = false; // the registry keeps the bytes
+            config.MergeMode = font != nullptr;
+            config.OversampleH = config.OversampleV = 1;
+            config.GlyphRanges = registry->ranges.Data;
+            ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
+                                                        static_cast<int>(bytes->size()), size * p, &config);
+            if (!font)
+                font = added;
+        }
+        registry->fonts[family][size] = font;
+        return font;
+    };
+    // The body size of the proportional family first: the atlas's first font is the default one.
+    add_family(Family::Proportional, defs.proportional, 13.5f);
+    for (float size : baked_font_sizes(Family::Proportional))
+        if (size != 13.5f)
+            add_family(Family::Proportional, defs.proportional, size);
+    for (float size : baked_font_sizes(Family::Bold))
+        add_family(Family::Bold, defs.bold.empty() ? defs.proportional : defs.bold, size);
+    atlas->Build();
+    ImGui::GetIO().FontGlobalScale = 1.0f / p;
+    registry->dirty = true;
+}
+
+FontChoice choose_font(const FontRegistry& registry, Family family, float size) {
+    auto it = registry.fonts.find(family);
+    if (it == registry.fonts.end() || it->second.empty())
+        return {};
+    // The smallest baked size at or above the request: scaling down keeps glyphs sharp.
+    auto found = it->second.lower_bound(size);
+    if (found == it->second.end())
+        found = std::prev(found);
+    return {found->second, size / found->first};
+}
+
+} // namespace orvi::ui

@@ -1,0 +1,333 @@
+#include "ui/shell.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GL/gl.h>
+#include <GLFW/glfw3native.h>
+
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "sys/window.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <mutex>
+
+namespace orvi::ui {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double frame_interval = 1.0 / 60; // pacing of back-to-back frames (animations)
+
+// GLFW reports errors through a callback without user data; start-up keeps the last one.
+struct ErrorSlot {
+    std::mutex mutex;
+    std::string text;
+};
+ErrorSlot& glfw_errors() {
+    static ErrorSlot slot;
+    return slot;
+}
+void on_glfw_error(int code, const char* text) {
+    std::lock_guard lock(glfw_errors().mutex);
+    glfw_errors().text = "GLFW error " + std::to_string(code) + ": " + (text ? text : "");
+}
+std::string last_glfw_error(const char* fallback) {
+    std::lock_guard lock(glfw_errors().mutex);
+    return glfw_errors().text.empty() ? fallback : glfw_errors().text;
+}
+
+// One native window with its own ImGui context. The GLFW callbacks are forwarded by hand, after
+// switching to the window's context, so that several windows can share the one UI thread.
+struct Viewport {
+    GLFWwindow* window = nullptr;
+    ImGuiContext* imgui = nullptr;
+    std::vector<std::string> drops;
+    bool input = false;    // something happened that needs a frame
+    bool dragging = false; // files were dragged over the window at the last check
+    std::optional<Clock::time_point> last_frame;
+    bool backend_glfw = false, backend_gl = false;
+};
+
+Viewport* viewport_of(GLFWwindow* window) {
+    return static_cast<Viewport*>(glfwGetWindowUserPointer(window));
+}
+
+template <typename F> void with_context(GLFWwindow* window, F&& forward) {
+    Viewport* vp = viewport_of(window);
+    if (!vp)
+        return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(vp->imgui);
+    forward();
+    ImGui::SetCurrentContext(previous);
+    vp->input = true;
+}
+
+void install_callbacks(GLFWwindow* window) {
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+        with_context(w, [&] { ImGui_ImplGlfw_WindowFocusCallback(w, focused); });
+    });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+        with_context(w, [&] { ImGui_ImplGlfw_CursorEnterCallback(w, entered); });
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { with_context(w, [] {}); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+        with_context(w, [&] { ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods); });
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
+        with_context(w, [&] { ImGui_ImplGlfw_ScrollCallback(w, dx, dy); });
+    });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+        with_context(w, [&] { ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods); });
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+        with_context(w, [&] { ImGui_ImplGlfw_CharCallback(w, c); });
+    });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { with_context(w, [] {}); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { with_context(w, [] {}); });
+    glfwSetDropCallback(window, [](GLFWwindow* w, int count, const char** paths) {
+        Viewport* vp = viewport_of(w);
+        if (!vp)
+            return;
+        for (int i = 0; i < count; ++i)
+            if (paths[i])
+                vp->drops.emplace_back(paths[i]);
+        vp->input = true;
+    });
+}
+
+sys::NativeWindow native_of(GLFWwindow* window) {
+    return {reinterpret_cast<std::uintptr_t>(glfwGetX11Display()),
+            static_cast<std::uintptr_t>(glfwGetX11Window(window))};
+}
+
+MonitorArea primary_monitor() {
+    MonitorArea area;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        glfwGetMonitorPos(monitor, &area.x, &area.y);
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            area.width = mode->width;
+            area.height = mode->height;
+        }
+    }
+    return area;
+}
+
+float pixels_per_point(GLFWwindow* window) {
+    float sx = 1, sy = 1;
+    glfwGetWindowContentScale(window, &sx, &sy);
+    return sx > 0 ? sx : 1;
+}
+
+class Loop {
+public:
+    Loop(FontRegistry& fonts, RepaintHandle repaint) : m_fonts(fonts), m_repaint(std::move(repaint)) {}
+
+    void render(Viewport& vp, Application& app, double dt) {
+        glfwMakeContextCurrent(vp.window);
+        ImGui::SetCurrentContext(vp.imgui);
+        ImGui_ImplOpenGL3_NewFrame();
+        if (m_fonts.dirty && vp.backend_gl) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+            // The GPU holds the atlas now; its CPU copies (alpha and RGBA) are megabytes.
+            ImGui::GetIO().Fonts->ClearTexData();
+            m_fonts.dirty = false;
+        }
+        ImGui_ImplGlfw_NewFrame();
+
+        ImGuiIO& io = ImGui::GetIO();
+        float p = pixels_per_point(vp.window);
+        io.DisplaySize = ImVec2(io.DisplaySize.x / p, io.DisplaySize.y / p);
+        io.DisplayFramebufferScale =
+            ImVec2(io.DisplayFramebufferScale.x * p, io.DisplayFramebufferScale.y * p);
+        bool has_pointer = io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2;
+        if (has_pointer)
+            io.MousePos = ImVec2(io.MousePos.x / p, io.MousePos.y / p);
+        io.DeltaTime = static_cast<float>(dt);
+
+        Frame frame;
+        frame.time = glfwGetTime() - m_start;
+        frame.dt = static_cast<float>(dt);
+        frame.pixels_per_point = p;
+        if (has_pointer)
+            frame.pointer = io.MousePos;
+        frame.native = native_of(vp.window);
+        frame.files_hovered = vp.dragging;
+        frame.dropped = std::move(vp.drops);
+        vp.drops.clear();
+        frame.monitor = primary_monitor();
+        frame.repaint = m_repaint;
+
+        ImGui::NewFrame();
+        app.update(frame);
+        ImGui::Render();
+
+        int fb_w = 0, fb_h = 0;
+        glfwGetFramebufferSize(vp.window, &fb_w, &fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        auto clear = app.clear_color();
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(vp.window);
+
+        if (frame.commands.mouse_passthrough && frame.native)
+            sys::window_set_mouse_passthrough(*frame.native, *frame.commands.mouse_passthrough);
+        if (frame.commands.focus)
+            glfwFocusWindow(vp.window);
+        if (frame.commands.close)
+            glfwSetWindowShouldClose(vp.window, GLFW_TRUE);
+    }
+
+    void run(Viewport& vp, Application& app) {
+        m_start = glfwGetTime();
+        int frames = 2; // the first frame places the window
+        while (!glfwWindowShouldClose(vp.window)) {
+            if (frames > 0) {
+                auto now = Clock::now();
+                // Back-to-back frames advance by the pacing interval; after an idle wait the
+                // first frame does too, so the idle gap never reaches the animations.
+                double dt = frame_interval;
+                if (vp.last_frame) {
+                    double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
+                    if (gap < 2 * frame_interval)
+                        dt = std::max(gap, 1e-4);
+                }
+                vp.last_frame = now;
+                render(vp, app, dt);
+                --frames;
+                continue;
+            }
+            wait(vp);
+            auto deadline = m_repaint.peek_deadline();
+            bool due = deadline && *deadline <= Clock::now();
+            bool dragging = sys::window_files_dragged_over(native_of(vp.window));
+            bool drag_changed = dragging != vp.dragging;
+            vp.dragging = dragging;
+            if (vp.input || due || drag_changed || !vp.drops.empty()) {
+                m_repaint.take_deadline();
+                vp.input = false;
+                frames = 2;
+            }
+        }
+    }
+
+private:
+    void wait(Viewport& vp) {
+        auto deadline = m_repaint.peek_deadline();
+        if (!deadline) {
+            glfwWaitEvents();
+            return;
+        }
+        auto now = Clock::now();
+        double seconds = std::chrono::duration<double>(*deadline - now).count();
+        if (seconds <= 0 && vp.last_frame) {
+            // An immediate request right after a frame: keep animations at the pacing rate.
+            double since = std::chrono::duration<double>(now - *vp.last_frame).count();
+            seconds = frame_interval - since;
+        }
+        // A zero timeout is invalid for GLFW: poll instead.
+        if (seconds <= 1e-4)
+            glfwPollEvents();
+        else
+            glfwWaitEventsTimeout(seconds);
+    }
+
+    FontRegistry& m_fonts;
+    RepaintHandle m_repaint;
+    double m_start = 0;
+};
+
+} // namespace
+
+std::expected<void, std::string> run_native(const WindowOptions& options, const AppCreator& create) {
+    glfwSetErrorCallback(on_glfw_error);
+    if (!glfwInit())
+        return std::unexpected(last_glfw_error("the window system could not start"));
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_RESIZABLE, options.resizable);
+    glfwWindowHint(GLFW_DECORATED, options.decorated);
+    glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, options.transparent);
+    glfwWindowHint(GLFW_FLOATING, options.always_on_top);
+    glfwWindowHint(GLFW_VISIBLE, options.visible);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, options.focus_on_show);
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+
+    GLFWwindow* window =
+        glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!window) {
+        auto error = last_glfw_error("the window could not be created");
+        glfwTerminate();
+        return std::unexpected(error);
+    }
+    glfwSetWindowPos(window, options.x, options.y);
+    if (options.icon_size > 0 &&
+        options.icon_rgba.size() == static_cast<std::size_t>(options.icon_size) * options.icon_size * 4) {
+        GLFWimage icon{options.icon_size, options.icon_size,
+                       const_cast<unsigned char*>(options.icon_rgba.data())};
+        glfwSetWindowIcon(window, 1, &icon);
+    }
+    glfwMakeContextCurrent(window);
+    // Frames are paced by the loop, never by waiting for the display.
+    glfwSwapInterval(0);
+
+    // One atlas for every window's context.
+    auto atlas = std::make_unique<ImFontAtlas>();
+    FontRegistry fonts;
+    fonts.pixels_per_point = pixels_per_point(window);
+
+    Viewport vp;
+    vp.window = window;
+    vp.imgui = ImGui::CreateContext(atlas.get());
+    ImGui::SetCurrentContext(vp.imgui);
+    ImGui::GetIO().IniFilename = nullptr; // the island keeps no toolkit state on disk
+    ImGui::GetIO().LogFilename = nullptr;
+    attach_font_registry(fonts);
+    glfwSetWindowUserPointer(window, &vp);
+    vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
+    install_callbacks(window);
+    vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+
+    RepaintHandle repaint;
+    repaint.set_waker([] { glfwPostEmptyEvent(); });
+
+    std::unique_ptr<Application> app;
+    {
+        CreationContext context{repaint, fonts.pixels_per_point};
+        app = create(context);
+    }
+    if (app) {
+        Loop loop(fonts, repaint);
+        loop.run(vp, *app);
+    }
+    // Background threads may still hold the handle: their requests must not reach a dead loop.
+    repaint.set_waker({});
+    app.reset();
+
+    ImGui::SetCurrentContext(vp.imgui);
+    if (vp.backend_gl)
+        ImGui_ImplOpenGL3_Shutdown();
+    if (vp.backend_glfw)
+        ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(vp.imgui);
+    glfwDestroyWindow(window);
+    // GLFW stays initialised: terminating it closes the display connection, which unloads the GL
+    // driver just before the process ends anyway, and leaves the driver's own allocations behind
+    // without a module name a leak checker could attribute them to.
+    return {};
+}
+
+} // namespace orvi::ui

@@ -1,0 +1,73 @@
+#pragma once
+// A headless ImGui context and an App whose frames run on the scripted window facility.
+
+#include "app/app.h"
+#include "app/island_update.h"
+#include "sys/fake/window.h"
+#include "ui/frame.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvi::testing {
+
+inline constexpr sys::NativeWindow fake_window{1, 42};
+
+struct FrameArgs {
+    std::optional<ImVec2> pointer = std::nullopt;
+    std::vector<std::string> dropped = {};
+    bool files_hovered = false;
+    bool with_window = true;
+    float p = 1;
+};
+
+class IslandFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(660, 440);
+        io.DeltaTime = 1.0f / 60;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        sys::fake::window_log().clear();
+        app.last_activity = 0;
+    }
+    void TearDown() override { ImGui::DestroyContext(m_context); }
+
+    // Runs one frame at input time t and returns what it asked of the shell.
+    ui::Frame frame(double t, FrameArgs args = {}) {
+        ui::Frame f;
+        f.time = t;
+        f.dt = 1.0f / 60;
+        f.pixels_per_point = args.p;
+        f.pointer = args.pointer;
+        f.dropped = args.dropped;
+        f.files_hovered = args.files_hovered;
+        if (args.with_window)
+            f.native = fake_window;
+        f.monitor = {0, 0, 1920, 1080};
+        f.repaint = app.ctx;
+        ImGui::NewFrame();
+        island_update(app, f);
+        ImGui::Render();
+        return f;
+    }
+
+    // A point on the resting pill.
+    const ImVec2 on_pill{330, 24};
+    const ImVec2 away{2, 435}; // outside even the open panel
+
+    App app;
+
+private:
+    ImGuiContext* m_context = nullptr;
+};
+
+} // namespace orvi::testing

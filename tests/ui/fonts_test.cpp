@@ -1,0 +1,165 @@
+// The shared atlas's families, sizes and text styles, built from real font files.
+
+#include "ui/fonts.h"
+#include "ui/text_style.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace orvi::ui {
+namespace {
+
+std::shared_ptr<const std::vector<unsigned char>> read(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+}
+
+constexpr const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+class Atlas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = ImGui::CreateContext();
+        ImGui::GetIO().DisplaySize = ImVec2(660, 440);
+        ImGui::GetIO().IniFilename = nullptr;
+        attach_font_registry(registry);
+    }
+    void TearDown() override { ImGui::DestroyContext(m_context); }
+
+    void install(float p, bool with_bold = true) {
+        registry.pixels_per_point = p;
+        FontDefinitions defs;
+        defs.data["ui"] = read(regular);
+        if (with_bold)
+            defs.data["ui-bold"] = read(bold);
+        defs.proportional = {"ui"};
+        // As the island lists them: "ui-bold" only when a file was found for it.
+        defs.bold = with_bold ? std::vector<std::string>{"ui-bold", "ui"} : std::vector<std::string>{"ui"};
+        install_fonts(defs);
+    }
+
+    FontRegistry registry;
+
+private:
+    ImGuiContext* m_context = nullptr;
+};
+
+TEST_F(Atlas, BakesBothFamiliesWithVietnameseAndTheUiSymbols) {
+    if (!std::filesystem::exists(regular) || !std::filesystem::exists(bold))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    install(1);
+    EXPECT_FALSE(registry.uses_builtin);
+    EXPECT_TRUE(registry.dirty);
+    ASSERT_EQ(registry.fonts[Family::Proportional].size(), baked_font_sizes(Family::Proportional).size());
+    ASSERT_EQ(registry.fonts[Family::Bold].size(), baked_font_sizes(Family::Bold).size());
+    ImFont* body = registry.fonts[Family::Proportional][13.5f];
+    // The body font is the atlas's first, so it is the context's default font.
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], body);
+    for (ImWchar c : {ImWchar(u'ệ'), ImWchar(u'Đ'), ImWchar(u'ử'), ImWchar(u'…'), ImWchar(u'✓'),
+                      ImWchar(u'●'), ImWchar(u'▶'), ImWchar(u'★'), ImWchar(u'♪')})
+        EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    // Bold and regular are different faces: the same text is wider in bold.
+    ImFont* heading = registry.fonts[Family::Bold][18];
+    ImFont* plain = registry.fonts[Family::Proportional][18];
+    EXPECT_GT(heading->CalcTextSizeA(18, 1e9f, 0, "Ghi chú").x,
+              plain->CalcTextSizeA(18, 1e9f, 0, "Ghi chú").x);
+}
+
+TEST_F(Atlas, BoldFallsBackToRegularAndMissingFilesToTheBuiltInFont) {
+    if (!std::filesystem::exists(regular))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    install(1, false);
+    EXPECT_FALSE(registry.uses_builtin);
+    FontDefinitions none;
+    none.proportional = {"ui"};
+    none.bold = {"ui"};
+    install_fonts(none);
+    EXPECT_TRUE(registry.uses_builtin);
+    EXPECT_NE(choose_font(registry, Family::Bold, 13.5f).font, nullptr);
+
+    // Without "ui" the symbol font is merged into ImGui's own one, never made the base font.
+    FontDefinitions symbols_only;
+    symbols_only.data["sym"] = read(regular);
+    symbols_only.proportional = {"ui", "sym"};
+    symbols_only.bold = {"ui", "sym"};
+    install_fonts(symbols_only);
+    EXPECT_TRUE(registry.uses_builtin);
+    ImFont* body = choose_font(registry, Family::Proportional, 13.5f).font;
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->ConfigDataCount, 2);
+    EXPECT_NE(body->FindGlyphNoFallback(u'ệ'), nullptr);
+    EXPECT_NE(body->FindGlyphNoFallback(u'A'), nullptr);
+}
+
+TEST_F(Atlas, PixelsPerPointRasterisesLargerAndKeepsPointSizes) {
+    if (!std::filesystem::exists(regular) || !std::filesystem::exists(bold))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    install(2);
+    EXPECT_FLOAT_EQ(registry.fonts[Family::Proportional][13.5f]->FontSize, 27);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 0.5f);
+    ImGui::NewFrame();
+    push_font(Family::Bold, 18);
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18);
+    pop_font();
+    ImGui::EndFrame();
+}
+
+TEST_F(Atlas, PushFontAnySizeAndNestedPopsRestoreTheOuterSize) {
+    if (!std::filesystem::exists(regular) || !std::filesystem::exists(bold))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    install(1);
+    ImGui::NewFrame();
+    float base = ImGui::GetFontSize();
+    EXPECT_FLOAT_EQ(base, 13.5f);
+    push_font(Family::Proportional, 14); // scaled down from the 15 baked size
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 14);
+    push_font(Family::Proportional, 15); // the same face, at its baked size
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 15);
+    push_text_style(TextStyle::Small);
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 11);
+    pop_font();
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 15);
+    pop_font();
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 14);
+    pop_font();
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), base);
+    push_font(Family::Bold, 40); // beyond the biggest baked size
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 40);
+    pop_font();
+    ImGui::EndFrame();
+}
+
+TEST(ChooseFont, SmallestBakedSizeAtOrAboveTheRequest) {
+    FontRegistry registry;
+    ImFont a, b, c;
+    registry.fonts[Family::Proportional] = {{11, &a}, {13.5f, &b}, {18, &c}};
+    struct Case {
+        float size;
+        ImFont* font;
+        float scale;
+    } cases[] = {{11, &a, 1}, {12, &b, 12 / 13.5f}, {13.5f, &b, 1}, {9, &a, 9 / 11.0f}, {30, &c, 30 / 18.0f}};
+    for (const auto& k : cases) {
+        auto choice = choose_font(registry, Family::Proportional, k.size);
+        EXPECT_EQ(choice.font, k.font) << k.size;
+        EXPECT_FLOAT_EQ(choice.scale, k.scale) << k.size;
+    }
+    EXPECT_EQ(choose_font(registry, Family::Bold, 13).font, nullptr);
+}
+
+TEST(TextStyles, TheFiveStyles) {
+    EXPECT_EQ(text_style_font(TextStyle::Small).size, 11);
+    EXPECT_EQ(text_style_font(TextStyle::Body).size, 13.5f);
+    EXPECT_EQ(text_style_font(TextStyle::Button).size, 13);
+    EXPECT_EQ(text_style_font(TextStyle::Heading).size, 18);
+    EXPECT_EQ(text_style_font(TextStyle::Heading).family, Family::Bold);
+    EXPECT_EQ(text_style_font(TextStyle::Monospace).family, Family::Proportional);
+}
+
+} // namespace
+} // namespace orvi::ui
