@@ -205,7 +205,7 @@ std::optional<std::size_t> bookmark_list(std::span<const Bookmark> row, std::siz
         ImGui::PushID(static_cast<int>(index));
         ImRect rect;
         {
-            ui::Frame cell(ui::FrameStyle::BookmarkCell, {.width = std::max(1.0f, cell_width - 20)});
+            ui::StyledFrame cell(ui::FrameStyle::BookmarkCell, {.width = std::max(1.0f, cell_width - 20)});
             bookmark_row_frame(row[j], cell_width, remove, index);
             rect = cell.end();
         }

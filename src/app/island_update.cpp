@@ -62,12 +62,6 @@ void take_tray_commands(App& app, ui::Frame& frame, double t) {
     }
 }
 
-void take_clipboard_items(App& app, double t) {
-    while (auto item = app.clip_rx.try_recv())
-        add_watcher_entry(app, std::move(*item.value), t);
-    trim_history(app);
-}
-
 // Step 9: the cloud-share client reports through `share`; its state holds nothing to take yet.
 void take_share_reports(App&, ui::Frame&, double) {}
 

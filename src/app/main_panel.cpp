@@ -33,13 +33,13 @@ void now_tab(App &app, const std::optional<NowPlaying> &now_playing) {
     ImGui::EndGroup();
     ui::space(8);
     {
-        ui::Frame card(ui::FrameStyle::Card, full_width);
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
         media_block(now_playing, app.media_tx);
     }
     ui::space(6);
     std::vector<std::string> next = next_task_texts(app.data.notes);
     if (!next.empty()) {
-        ui::Frame card(ui::FrameStyle::Card, full_width);
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
         next_tasks_list(next);
     }
 }
@@ -73,7 +73,7 @@ void notes_tab(App &app) {
     std::optional<std::size_t> remove;
     for (std::size_t i = 0; i < app.data.notes.size(); ++i) {
         {
-            ui::Frame row(ui::FrameStyle::NoteRow, full_width);
+            ui::StyledFrame row(ui::FrameStyle::NoteRow, full_width);
             note_row(changed, app.data.notes[i], remove, i);
         }
         ui::space(2);
@@ -119,7 +119,7 @@ void tools_tab_update_and_settings(App &) {}
 
 void tools_tab(App &app) {
     {
-        ui::Frame card(ui::FrameStyle::Card, full_width);
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
         docs_panel(app.ctx, app.doc_inputs, app.doc_jobs, app.pdf);
     }
     DocJobList jobs = app.doc_jobs.snapshot();
@@ -128,7 +128,7 @@ void tools_tab(App &app) {
         ui::space(2);
         ImGui::PushID(static_cast<int>(i));
         {
-            ui::Frame row(ui::FrameStyle::JobRow, full_width);
+            ui::StyledFrame row(ui::FrameStyle::JobRow, full_width);
             job_list(jobs[i]);
         }
         ImGui::PopID();

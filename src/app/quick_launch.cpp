@@ -59,7 +59,7 @@ int tool_tiles(std::span<const ToolTile> row, float cell_width) {
         ImGui::PushID(row[c].tool);
         ImRect rect;
         {
-            ui::Frame frame(ui::FrameStyle::ToolTile,
+            ui::StyledFrame frame(ui::FrameStyle::ToolTile,
                             {.width = std::max(1.0f, cell_width - 20), .min_height = 44});
             tool_tile(row[c], c, cell_width);
             rect = frame.end();

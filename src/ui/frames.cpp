@@ -43,7 +43,7 @@ FrameLook frame_look(FrameStyle style) {
     return {12, 12, 12, 12, panel_fill, 12, 0, {}};
 }
 
-Frame::Frame(FrameStyle style, FrameSize size) : m_look(frame_look(style)), m_size(size) {
+StyledFrame::StyledFrame(FrameStyle style, FrameSize size) : m_look(frame_look(style)), m_size(size) {
     ImGuiWindow *window = ImGui::GetCurrentWindow();
     m_draw = window->DrawList;
     // Content goes to the upper layer; the background is painted below it once its size is known.
@@ -71,11 +71,11 @@ Frame::Frame(FrameStyle style, FrameSize size) : m_look(frame_look(style)), m_si
     ImGui::BeginGroup();
 }
 
-Frame::~Frame() {
+StyledFrame::~StyledFrame() {
     end();
 }
 
-ImRect Frame::end() {
+ImRect StyledFrame::end() {
     if (!m_open)
         return m_rect;
     m_open = false;

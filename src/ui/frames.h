@@ -5,11 +5,11 @@
 // Usage (RAII: the frame closes when the object goes, or earlier with end()):
 //
 //   {
-//       ui::Frame card(ui::FrameStyle::Card);                  // as wide as its content
+//       ui::StyledFrame card(ui::FrameStyle::Card);                  // as wide as its content
 //       ImGui::TextUnformatted("Việc tiếp theo");
 //   }
-//   ui::Frame row(ui::FrameStyle::NoteRow, {.fill = true});    // the whole available width
-//   ui::Frame tile(ui::FrameStyle::ToolTile, {.width = 120, .min_height = 44});
+//   ui::StyledFrame row(ui::FrameStyle::NoteRow, {.fill = true});    // the whole available width
+//   ui::StyledFrame tile(ui::FrameStyle::ToolTile, {.width = 120, .min_height = 44});
 //   …
 //   ImRect outer = tile.end();                                 // the frame's outer rectangle
 //   ui::FrameClick click = ui::frame_click(outer, "tile");     // the whole frame as a click target
@@ -71,12 +71,12 @@ struct FrameSize {
     float min_height = 0; // least content height
 };
 
-class Frame {
+class StyledFrame {
 public:
-    explicit Frame(FrameStyle style, FrameSize size = {});
-    ~Frame();
-    Frame(const Frame &) = delete;
-    Frame &operator=(const Frame &) = delete;
+    explicit StyledFrame(FrameStyle style, FrameSize size = {});
+    ~StyledFrame();
+    StyledFrame(const StyledFrame&) = delete;
+    StyledFrame& operator=(const StyledFrame&) = delete;
 
     // Closes the frame, paints its background and returns its outer rectangle. Idempotent.
     ImRect end();

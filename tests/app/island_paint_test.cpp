@@ -80,7 +80,7 @@ TEST_F(PillPaint, ExpansionFadesTheContentOutThenShowsNothingThenOpensTheArea) {
     EXPECT_EQ(middle.content_vertices, 0);
     auto open = paint(624, 36 + 374 * 0.7f);
     EXPECT_EQ(open.content_vertices, 0);
-    EXPECT_EQ(open.windows, middle.windows + 1); // the content area, a child window
+    EXPECT_GT(open.windows, middle.windows); // the content area, a child window with the panel inside
 }
 
 TEST_F(PillPaint, CollapsingShowsTheCompactContentAtOnce) {

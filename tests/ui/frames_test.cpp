@@ -34,7 +34,7 @@ TEST_P(FrameStyles, OuterRectIsContentPlusMarginsAndCursorContinuesBelowIt) {
     gui.frame([&] {
         start = ImGui::GetCursorScreenPos();
         {
-            Frame frame(c.style);
+            StyledFrame frame(c.style);
             ImGui::Dummy(ImVec2(100, 40));
             rect = frame.end();
         }
@@ -60,19 +60,19 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, FrameStyles,
                                            StyleCase{"ToolTile", FrameStyle::ToolTile, 10, 10, 12, 12, 12}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Frame, FillAndFixedWidthsAndTheRoomInside) {
+TEST(StyledFrame, FillAndFixedWidthsAndTheRoomInside) {
     HeadlessImGui gui(ImVec2(400, 300));
     ImRect filled, fixed;
     float room_in_fill = 0, room_in_fixed = 0;
     gui.frame([&] {
         {
-            Frame frame(FrameStyle::Card, {.fill = true});
+            StyledFrame frame(FrameStyle::Card, {.fill = true});
             room_in_fill = available_width();
             ImGui::Dummy(ImVec2(10, 10));
             filled = frame.end();
         }
         {
-            Frame frame(FrameStyle::ToolTile, {.width = 80, .min_height = 44});
+            StyledFrame frame(FrameStyle::ToolTile, {.width = 80, .min_height = 44});
             room_in_fixed = available_width();
             ImGui::Dummy(ImVec2(10, 10));
             fixed = frame.end();
@@ -85,22 +85,22 @@ TEST(Frame, FillAndFixedWidthsAndTheRoomInside) {
     EXPECT_FLOAT_EQ(room_in_fixed, 80);
 }
 
-TEST(Frame, AFixedWidthHoldsAgainstWiderContent) {
+TEST(StyledFrame, AFixedWidthHoldsAgainstWiderContent) {
     HeadlessImGui gui(ImVec2(400, 300));
     ImRect rect;
     gui.frame([&] {
-        Frame frame(FrameStyle::ToolTile, {.width = 40});
+        StyledFrame frame(FrameStyle::ToolTile, {.width = 40});
         ImGui::Dummy(ImVec2(90, 10));
         rect = frame.end();
     });
     EXPECT_FLOAT_EQ(rect.GetWidth(), 40 + 20);
 }
 
-TEST(Frame, WrappedTextStaysInsideTheFrame) {
+TEST(StyledFrame, WrappedTextStaysInsideTheFrame) {
     HeadlessImGui gui(ImVec2(400, 300));
     ImRect rect, text;
     gui.frame([&] {
-        Frame frame(FrameStyle::Card, {.width = 120});
+        StyledFrame frame(FrameStyle::Card, {.width = 120});
         colored_text("a long line of words that must wrap well before the window's right edge", bright_text,
                      true);
         text = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -112,14 +112,14 @@ TEST(Frame, WrappedTextStaysInsideTheFrame) {
 }
 
 // The background is drawn after the content but must end up beneath it.
-TEST(Frame, BackgroundIsPaintedBelowTheContentAndFramesNest) {
+TEST(StyledFrame, BackgroundIsPaintedBelowTheContentAndFramesNest) {
     HeadlessImGui gui;
     const ImU32 marker = IM_COL32(1, 2, 3, 255);
     ImRect outer, inner;
     gui.frame([&] {
-        Frame a(FrameStyle::Card);
+        StyledFrame a(FrameStyle::Card);
         {
-            Frame b(FrameStyle::ListRow);
+            StyledFrame b(FrameStyle::ListRow);
             ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + 30, p.y + 30), marker);
             ImGui::Dummy(ImVec2(30, 30));
@@ -157,7 +157,7 @@ TEST(FrameClick, TheFrameTakesClicksThatItsButtonsDoNotTake) {
     ImRect rect, button;
     auto draw = [&] {
         {
-            Frame frame(FrameStyle::BookmarkCell, {.width = 200});
+            StyledFrame frame(FrameStyle::BookmarkCell, {.width = 200});
             ImGui::Dummy(ImVec2(100, 30));
             ImGui::SameLine();
             if (small_button("x"))
