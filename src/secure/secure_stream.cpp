@@ -1,0 +1,135 @@
+#include "secure/secure_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvi {
+
+SecureReader make_secure_reader(AeadKey cipher, sys::TcpStream stream) {
+    SecureReader reader{std::move(cipher), {}, std::move(stream), 0, 0};
+    reader.plaintext.reserve(max_frame_length);
+    return reader;
+}
+
+SecureWriter make_secure_writer(AeadKey cipher, sys::TcpStream stream) {
+    SecureWriter writer{std::move(cipher), {}, std::move(stream), 0, {}};
+    writer.pending.reserve(max_frame_plaintext);
+    writer.frame.reserve(4 + max_frame_length);
+    return writer;
+}
+
+namespace {
+
+// Seals `plain` as the next frame and sends it (length, ciphertext, tag in one write).
+IoResult<void> seal_and_send(SecureWriter& writer, std::span<const std::uint8_t> plain) {
+    std::size_t length = plain.size() + aead_tag_size;
+    writer.frame.resize(4 + length);
+    if (!writer.cipher.seal(writer.frame_counter, plain, writer.frame.data() + 4))
+        return std::unexpected(seal_failed_text);
+    ++writer.frame_counter;
+    auto l = static_cast<std::uint32_t>(length);
+    writer.frame[0] = static_cast<std::uint8_t>(l >> 24);
+    writer.frame[1] = static_cast<std::uint8_t>(l >> 16);
+    writer.frame[2] = static_cast<std::uint8_t>(l >> 8);
+    writer.frame[3] = static_cast<std::uint8_t>(l);
+    return writer.stream.write_all(writer.frame);
+}
+
+} // namespace
+
+IoResult<void> flush_sealed(SecureWriter& writer, std::size_t n) {
+    n = std::min(n, writer.pending.size());
+    auto result = seal_and_send(writer, std::span(writer.pending).first(n));
+    // The bytes leave `pending` whatever happened to them.
+    writer.pending.erase(writer.pending.begin(), writer.pending.begin() + static_cast<std::ptrdiff_t>(n));
+    return result;
+}
+
+IoResult<void> flush_pending(SecureWriter& writer) {
+    if (writer.pending.empty())
+        return {};
+    return flush_sealed(writer, writer.pending.size());
+}
+
+IoResult<void> secure_write_all(SecureWriter& writer, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        // Bulk data seals straight from the caller's buffer: the frames are the same as if it
+        // had passed through `pending`, without the copy.
+        if (writer.pending.empty() && bytes.size() >= max_frame_plaintext) {
+            if (auto sent = seal_and_send(writer, bytes.first(max_frame_plaintext)); !sent)
+                return sent;
+            bytes = bytes.subspan(max_frame_plaintext);
+            continue;
+        }
+        std::size_t take = std::min(max_frame_plaintext - writer.pending.size(), bytes.size());
+        writer.pending.insert(writer.pending.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+        bytes = bytes.subspan(take);
+        if (writer.pending.size() >= max_frame_plaintext) {
+            if (auto sent = flush_sealed(writer, max_frame_plaintext); !sent)
+                return sent;
+        }
+    }
+    return {};
+}
+
+IoResult<void> secure_write_all(SecureWriter& writer, std::string_view bytes) {
+    return secure_write_all(writer,
+                            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+namespace {
+
+// The next frame into `plaintext`; false at the clean end of the stream.
+IoResult<bool> read_frame(SecureReader& reader) {
+    std::uint8_t header[4];
+    std::size_t have = 0;
+    while (have < 4) {
+        auto n = reader.stream.read_some(std::span(header + have, 4 - have));
+        if (!n)
+            return std::unexpected(n.error());
+        // A stream that ends before a whole length, even inside it, ends the conversation.
+        if (*n == 0)
+            return false;
+        have += *n;
+    }
+    std::uint32_t length = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
+                           (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
+    if (length < min_frame_length || length > max_frame_length)
+        return invalid_data_error(frame_invalid_text);
+    reader.plaintext.resize(length);
+    if (auto read = reader.stream.read_exact(reader.plaintext); !read) {
+        reader.plaintext.clear();
+        return std::unexpected(read.error());
+    }
+    if (!reader.cipher.open_in_place(reader.frame_counter, reader.plaintext)) {
+        // Nothing of a frame that failed to open is ever served.
+        reader.plaintext.clear();
+        return invalid_data_error(frame_tampered_text);
+    }
+    ++reader.frame_counter;
+    reader.plaintext.resize(length - aead_tag_size);
+    reader.pos = 0;
+    return true;
+}
+
+} // namespace
+
+IoResult<std::size_t> secure_read(SecureReader& reader, std::span<std::uint8_t> dest) {
+    if (dest.empty())
+        return 0;
+    while (reader.pos >= reader.plaintext.size()) {
+        reader.plaintext.clear();
+        reader.pos = 0;
+        auto got = read_frame(reader);
+        if (!got)
+            return std::unexpected(got.error());
+        if (!*got)
+            return 0;
+    }
+    std::size_t n = std::min(reader.plaintext.size() - reader.pos, dest.size());
+    std::memcpy(dest.data(), reader.plaintext.data() + reader.pos, n);
+    reader.pos += n;
+    return n;
+}
+
+} // namespace orvi
