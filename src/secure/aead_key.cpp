@@ -16,6 +16,7 @@ struct AeadKey::Contexts {
     }
 };
 
+AeadKey::AeadKey() = default;
 AeadKey::AeadKey(AeadKey&&) noexcept = default;
 AeadKey& AeadKey::operator=(AeadKey&&) noexcept = default;
 AeadKey::~AeadKey() = default;

@@ -15,7 +15,7 @@ inline constexpr std::size_t aead_tag_size = 16;
 
 class AeadKey {
 public:
-    AeadKey() = default;
+    AeadKey();
     AeadKey(AeadKey&&) noexcept;
     AeadKey& operator=(AeadKey&&) noexcept;
     AeadKey(const AeadKey&) = delete;
