@@ -1,0 +1,489 @@
+#include "net/lan_receive.h"
+#include "net/lan_send.h"
+
+#include "net/lan_lines.h"
+#include "secure/handshake.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <random>
+#include <thread>
+
+namespace orvi {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::TempDir;
+using testing::wait_until;
+using testing::write_file;
+
+const sys::IpAddress loopback = sys::IpAddress::v4(127, 0, 0, 1);
+
+enum class Answer { Accept, Refuse, Ignore };
+
+// A receiver on an ephemeral loopback port that serves one connection, and a user who answers
+// every offer the same way.
+struct Loopback : ::testing::Test {
+    TempDir temp;
+    fs::path inbox = temp / "Nhận";
+    Shared<LanState> receiver_state = state_named("Máy nhận");
+    Shared<LanState> sender_state = state_named("Máy gửi");
+
+    static Shared<LanState> state_named(const std::string& name) {
+        LanState state;
+        state.device_name = name;
+        return Shared<LanState>(std::move(state));
+    }
+    ui::RepaintHandle repaint;
+    ReceiveOptions options{inbox, LanTimings{}};
+    sys::TcpListener listener;
+    std::thread server;
+    std::thread user;
+    std::atomic<bool> stop{false};
+    Answer answer = Answer::Accept;
+
+    void SetUp() override {
+        auto bound = sys::TcpListener::bind({loopback, 0}, 8);
+        ASSERT_TRUE(bound) << bound.error();
+        listener = std::move(*bound);
+    }
+
+    void TearDown() override {
+        stop = true;
+        if (server.joinable())
+            server.join();
+        if (user.joinable())
+            user.join();
+    }
+
+    sys::SocketAddress address() const { return {loopback, listener.local_port()}; }
+
+    void serve_one() {
+        server = std::thread([this] {
+            auto stream = listener.accept();
+            if (stream)
+                lan_handle_incoming_for_testing(std::move(*stream), receiver_state, repaint, options);
+        });
+        user = std::thread([this] {
+            while (!stop) {
+                {
+                    auto lan = receiver_state.lock();
+                    if (!lan->offers.empty() && answer != Answer::Ignore)
+                        resolve_offer(lan->offers, lan->offers.front().transfer_id, answer == Answer::Accept);
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+
+    std::uint64_t new_outgoing_row(const std::string& label, std::uint64_t total) {
+        auto lan = sender_state.lock();
+        std::uint64_t id = ++lan->last_id;
+        lan->transfers.insert(lan->transfers.begin(),
+                              Transfer{"Máy nhận", label, "", std::nullopt, id, 0, total, true,
+                                       TransferStatus::Connecting});
+        return id;
+    }
+
+    // Sends the staged paths as the send click would and waits for the sender to finish.
+    std::uint64_t send(const std::vector<fs::path>& staged, const std::string& label, LanTimings timings = {}) {
+        std::vector<SendItem> items;
+        for (const auto& path : staged)
+            collect_send_files(path, path.parent_path(), items);
+        std::uint64_t total = 0;
+        for (const auto& item : items)
+            total += item.size;
+        return send_items(items, label, total, timings);
+    }
+
+    std::uint64_t send_items(const std::vector<SendItem>& items, const std::string& label, std::uint64_t total,
+                             LanTimings timings = {}) {
+        std::uint64_t id = new_outgoing_row(label, total);
+        lan_send_files_for_testing("Máy gửi", items, label, "Máy nhận", address(), sender_state, repaint, id, total,
+                                   timings);
+        if (server.joinable())
+            server.join();
+        return id;
+    }
+
+    static Transfer row(Shared<LanState>& state, std::uint64_t id) {
+        auto lan = state.lock();
+        Transfer* found = find_transfer(*lan, id);
+        return found ? *found : Transfer{};
+    }
+
+    static std::vector<LanEvent> events(Shared<LanState>& state) { return state.snapshot().events; }
+};
+
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(fs::relative(it->path(), root).string() + (it->is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(rng());
+    return s;
+}
+
+TEST_F(Loopback, FolderOfNestedFilesArrivesByteIdentical) {
+    fs::path photos = temp / "gửi" / "Ảnh hè";
+    fs::create_directories(photos / "Đà Lạt" / "ngày 1");
+    fs::create_directories(photos / "trống");
+    std::map<std::string, std::string> files = {
+        {"Đà Lạt/ngày 1/hồ Xuân Hương.jpg", random_bytes(700000, 1)},
+        {"Đà Lạt/ghi chú.txt", "Trời se lạnh"},
+        {"rỗng.bin", ""},
+        {"lớn.bin", random_bytes(65536 * 3 + 17, 2)},
+    };
+    for (const auto& [rel, bytes] : files)
+        write_file(photos / rel, bytes);
+    fs::create_directories(inbox);
+    write_file(inbox / "Ảnh hè", "an older file with the same name");
+
+    serve_one();
+    auto id = send({photos}, "Ảnh hè");
+
+    Transfer out = row(sender_state, id);
+    EXPECT_EQ(out.status, TransferStatus::Done);
+    EXPECT_EQ(out.bytes_done, out.total);
+    EXPECT_EQ(out.verify_code.size(), 7u);
+    Transfer in = row(receiver_state, 1);
+    EXPECT_EQ(in.status, TransferStatus::Done);
+    EXPECT_FALSE(in.outgoing);
+    EXPECT_EQ(in.peer, "Máy gửi");
+    EXPECT_EQ(in.verify_code, out.verify_code);
+    EXPECT_EQ(in.bytes_done, out.total);
+    EXPECT_EQ(in.save_dir, inbox);
+
+    fs::path landed = inbox / "Ảnh hè (1)";
+    for (const auto& [rel, bytes] : files)
+        EXPECT_EQ(read_file(landed / rel), bytes) << rel;
+    EXPECT_EQ(tree(inbox), (std::vector<std::string>{"Ảnh hè", "Ảnh hè (1)/", "Ảnh hè (1)/lớn.bin",
+                                                      "Ảnh hè (1)/rỗng.bin", "Ảnh hè (1)/Đà Lạt/",
+                                                      "Ảnh hè (1)/Đà Lạt/ghi chú.txt", "Ảnh hè (1)/Đà Lạt/ngày 1/",
+                                                      "Ảnh hè (1)/Đà Lạt/ngày 1/hồ Xuân Hương.jpg"}));
+    EXPECT_EQ(read_file(inbox / "Ảnh hè"), "an older file with the same name");
+
+    auto sent = events(sender_state);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, LanEventKind::Delivered);
+    EXPECT_EQ(sent[0].peer, "Máy nhận");
+    EXPECT_EQ(sent[0].detail, "Ảnh hè");
+    auto received = events(receiver_state);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].kind, LanEventKind::FilesReceived);
+    EXPECT_EQ(received[0].peer, "Máy gửi");
+    EXPECT_EQ(received[0].detail, "Ảnh hè");
+}
+
+TEST_F(Loopback, SameFileTwiceGetsANewName) {
+    write_file(temp / "report.pdf", "%PDF-1.7 lần một");
+    for (int i = 0; i < 2; ++i) {
+        serve_one();
+        send({temp / "report.pdf"}, "report.pdf");
+        stop = true;
+        user.join();
+        stop = false;
+    }
+    EXPECT_EQ(tree(inbox), (std::vector<std::string>{"report (1).pdf", "report.pdf"}));
+    EXPECT_EQ(read_file(inbox / "report (1).pdf"), "%PDF-1.7 lần một");
+}
+
+TEST_F(Loopback, ShrunkFileIsPaddedAndGrownFileIsCut) {
+    write_file(temp / "a.bin", "12345");
+    write_file(temp / "b.bin", "abcdefgh");
+    serve_one();
+    send_items({SendItem{temp / "a.bin", "a.bin", 8}, SendItem{temp / "b.bin", "b.bin", 3}}, "2 mục", 11);
+    EXPECT_EQ(read_file(inbox / "a.bin"), std::string("12345\0\0\0", 8));
+    EXPECT_EQ(read_file(inbox / "b.bin"), "abc");
+}
+
+TEST_F(Loopback, EmptyBatchCompletesAtOnce) {
+    serve_one();
+    auto id = send_items({}, "0 mục", 0);
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Done);
+    EXPECT_EQ(row(receiver_state, 1).status, TransferStatus::Done);
+    EXPECT_TRUE(fs::is_directory(inbox));
+    EXPECT_EQ(events(receiver_state).at(0).kind, LanEventKind::FilesReceived);
+}
+
+TEST_F(Loopback, RefusedOfferLeavesRefusedRowAndNoEvents) {
+    answer = Answer::Refuse;
+    write_file(temp / "x.txt", "x");
+    serve_one();
+    auto id = send({temp / "x.txt"}, "x.txt");
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Refused);
+    EXPECT_TRUE(events(sender_state).empty());
+    EXPECT_TRUE(events(receiver_state).empty());
+    EXPECT_TRUE(receiver_state.snapshot().transfers.empty());
+    EXPECT_FALSE(fs::exists(inbox / "x.txt"));
+}
+
+TEST_F(Loopback, UnansweredOfferIsRefusedWhenTheReceiverStopsWaiting) {
+    answer = Answer::Ignore;
+    options.timings.offer_wait = 300ms;
+    write_file(temp / "x.txt", "x");
+    serve_one();
+    auto id = send({temp / "x.txt"}, "x.txt");
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Refused);
+    EXPECT_TRUE(receiver_state.snapshot().offers.empty());
+    // A late answer finds nothing to answer.
+    auto lan = receiver_state.lock();
+    resolve_offer(lan->offers, 1, true);
+    EXPECT_TRUE(lan->transfers.empty());
+}
+
+TEST_F(Loopback, SenderGivesUpOnAnUnansweredOffer) {
+    answer = Answer::Ignore;
+    options.timings.offer_wait = 3s;
+    write_file(temp / "x.txt", "x");
+    serve_one();
+    LanTimings impatient;
+    impatient.files_answer = 300ms;
+    auto id = send({temp / "x.txt"}, "x.txt", impatient);
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Failed);
+    auto sent = events(sender_state);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, LanEventKind::Failure);
+    EXPECT_EQ(sent[0].detail, "Connection timed out");
+}
+
+TEST_F(Loopback, OfferCarriesTheConnectionsCode) {
+    answer = Answer::Ignore;
+    write_file(temp / "x.txt", "xyz");
+    serve_one();
+    std::uint64_t id = new_outgoing_row("x.txt", 3);
+    std::thread sender([&] {
+        lan_send_files_for_testing("Máy gửi", {SendItem{temp / "x.txt", "x.txt", 3}}, "x.txt", "Máy nhận", address(),
+                                   sender_state, repaint, id, 3, {});
+    });
+    ASSERT_TRUE(wait_until([&] { return !receiver_state.snapshot().offers.empty(); }, 5s));
+    auto offer = receiver_state.snapshot().offers.at(0);
+    EXPECT_EQ(offer.peer, "Máy gửi");
+    EXPECT_EQ(offer.label, "x.txt");
+    EXPECT_EQ(offer.total, 3u);
+    EXPECT_EQ(offer.verify_code, row(sender_state, id).verify_code);
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Connecting);
+    {
+        auto lan = receiver_state.lock();
+        resolve_offer(lan->offers, offer.transfer_id, true);
+    }
+    sender.join();
+    server.join();
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Done);
+    EXPECT_EQ(read_file(inbox / "x.txt"), "xyz");
+}
+
+TEST_F(Loopback, TextArrivesAsAnEvent) {
+    serve_one();
+    std::string text = "Chào bạn \"An\"\\\nDòng hai";
+    lan_send_text_for_testing("Máy gửi", text, "Máy nhận", address(), sender_state, repaint, {});
+    server.join();
+    auto received = events(receiver_state);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].kind, LanEventKind::TextReceived);
+    EXPECT_EQ(received[0].peer, "Máy gửi");
+    EXPECT_EQ(received[0].detail, text);
+    auto sent = events(sender_state);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, LanEventKind::Delivered);
+    EXPECT_EQ(sent[0].detail, "Đoạn chữ");
+    EXPECT_TRUE(receiver_state.snapshot().transfers.empty());
+    EXPECT_EQ(receiver_state.snapshot().last_id, 0u);
+}
+
+TEST_F(Loopback, TextTooLongForOneLineFailsOnBothSides) {
+    serve_one();
+    lan_send_text_for_testing("Máy gửi", std::string(70000, 'a'), "Máy nhận", address(), sender_state, repaint, {});
+    server.join();
+    auto received = events(receiver_state);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].kind, LanEventKind::Failure);
+    EXPECT_EQ(received[0].peer, "127.0.0.1");
+    EXPECT_EQ(events(sender_state).at(0).kind, LanEventKind::Failure);
+}
+
+TEST_F(Loopback, ClosedPortFailsWithTheSystemsMessage) {
+    auto port = listener.local_port();
+    listener = sys::TcpListener();
+    write_file(temp / "x.txt", "x");
+    std::uint64_t id = new_outgoing_row("x.txt", 1);
+    lan_send_files_for_testing("Máy gửi", {SendItem{temp / "x.txt", "x.txt", 1}}, "x.txt", "Máy nhận",
+                               {loopback, port}, sender_state, repaint, id, 1, {});
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Failed);
+    EXPECT_EQ(events(sender_state).at(0).detail, "Connection refused");
+}
+
+TEST_F(Loopback, SilentConnectionIsReportedWithTheRemoteAddress) {
+    options.timings.silent_sender = 200ms;
+    serve_one();
+    auto idle = sys::TcpStream::connect(address(), 5s);
+    ASSERT_TRUE(idle);
+    server.join();
+    auto received = events(receiver_state);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].kind, LanEventKind::Failure);
+    EXPECT_EQ(received[0].peer, "127.0.0.1");
+}
+
+TEST_F(Loopback, ForeignProgramIsReportedBySender) {
+    std::thread foreign([this] {
+        auto stream = listener.accept();
+        if (!stream)
+            return;
+        std::string hello = "HTTP/1.1 400 Bad Request\r\n\r\n" + std::string(20, ' ');
+        (void)stream->write_all({reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()});
+        std::uint8_t sink[64];
+        (void)stream->read_some(sink);
+    });
+    lan_send_text_for_testing("Máy gửi", "hi", "Máy nhận", address(), sender_state, repaint, {});
+    foreign.join();
+    EXPECT_EQ(events(sender_state).at(0).detail, "máy kia dùng phiên bản Orvi khác");
+}
+
+// A sender that speaks the protocol but sends whatever the test wants.
+struct HostileSender : Loopback {
+    std::optional<SecureChannel> channel;
+
+    void offer(std::uint64_t count, std::uint64_t total) {
+        serve_one();
+        auto stream = sys::TcpStream::connect(address(), 5s);
+        ASSERT_TRUE(stream);
+        auto made = lan_handshake(std::move(*stream), true);
+        ASSERT_TRUE(made) << made.error();
+        channel = std::move(*made);
+        ASSERT_TRUE(write_hello_line(channel->writer, Hello{"Kẻ xấu", "files", "", count, total, "quà"}));
+        ASSERT_TRUE(flush_pending(channel->writer));
+        std::uint8_t answer_byte = 0;
+        ASSERT_EQ(secure_read(channel->reader, std::span(&answer_byte, 1)).value_or(0), 1u);
+        ASSERT_EQ(answer_byte, 1);
+    }
+    void entry(const std::string& rel, const std::string& bytes) {
+        (void)write_entry_line(channel->writer, Entry{rel, bytes.size()});
+        (void)secure_write_all(channel->writer, bytes);
+    }
+    void entry_line_raw(const std::string& line) { (void)secure_write_all(channel->writer, line); }
+    void finish() {
+        (void)flush_pending(channel->writer);
+        channel.reset();
+        server.join();
+    }
+    std::string failure() {
+        auto received = events(receiver_state);
+        if (received.size() != 1 || received[0].kind != LanEventKind::Failure)
+            return "no single failure";
+        EXPECT_EQ(received[0].peer, "127.0.0.1");
+        EXPECT_EQ(row(receiver_state, 1).status, TransferStatus::Failed);
+        return received[0].detail;
+    }
+    // The temporary folder holds only the sender's side of the test and the empty inbox.
+    void expect_nothing_written() {
+        EXPECT_EQ(tree(temp.path()), std::vector<std::string>{"Nhận/"});
+    }
+};
+
+TEST_F(HostileSender, PathsOutsideTheInboxFailBeforeAnythingIsWritten) {
+    for (std::string rel : std::vector<std::string>{"../x", "../../etc/passwd", "/etc/x", std::string("a\0b", 3), "C:x",
+                                                    "\\\\srv\\share\\x", "./x", "a/../../x", "a\x1b[31m"}) {
+        TearDown();
+        stop = false;
+        SetUp();
+        offer(1, 100);
+        entry(rel, "pwned");
+        finish();
+        EXPECT_EQ(failure(), "bad path") << rel;
+        expect_nothing_written();
+        receiver_state.lock()->events.clear();
+    }
+}
+
+TEST_F(HostileSender, BadPathAfterGoodFilesRemovesTheWholeBatch) {
+    offer(3, 100);
+    entry("thư mục/một.txt", "1");
+    entry("khác.txt", "2");
+    entry("thư mục/../../thoát.txt", "3");
+    finish();
+    EXPECT_EQ(failure(), "bad path");
+    expect_nothing_written();
+}
+
+TEST_F(HostileSender, SizesBeyondTheOfferFailTheBatch) {
+    offer(2, 10);
+    entry("a.txt", "12345");
+    entry("b.txt", std::string(100, 'b'));
+    finish();
+    EXPECT_EQ(failure(), "bad size");
+    expect_nothing_written();
+}
+
+TEST_F(HostileSender, HugeAnnouncedSizeWithoutBytesLeavesNothing) {
+    offer(1, ~0ull);
+    entry_line_raw("{\"rel\":\"big.iso\",\"size\":18446744073709551615}\n");
+    entry_line_raw(std::string(1000, 'z'));
+    finish();
+    EXPECT_EQ(failure(), "kết nối bị ngắt");
+    expect_nothing_written();
+}
+
+TEST_F(HostileSender, CloseInsideTheSecondFileRemovesBoth) {
+    offer(2, 20);
+    entry("album/1.jpg", "1111111111");
+    entry_line_raw("{\"rel\":\"album/2.jpg\",\"size\":10}\n22");
+    finish();
+    EXPECT_EQ(failure(), "kết nối bị ngắt");
+    expect_nothing_written();
+}
+
+TEST_F(HostileSender, InvalidEntryLinesFailTheBatch) {
+    for (std::string line : {std::string("{\"rel\":\"a\"}\n"), std::string("{\"rel\":\"a\",\"size\":-5}\n"),
+                             std::string("{\"rel\":\"a\",\"rel\":\"b\",\"size\":1}\n"), std::string(70000, '{')}) {
+        TearDown();
+        stop = false;
+        SetUp();
+        offer(1, 100);
+        entry_line_raw(line);
+        finish();
+        EXPECT_NE(failure(), "no single failure");
+        expect_nothing_written();
+        receiver_state.lock()->events.clear();
+    }
+}
+
+TEST_F(HostileSender, ExtraEntriesBeyondTheCountAreNotRead) {
+    offer(1, 100);
+    entry("a.txt", "a");
+    entry("b.txt", "b");
+    finish();
+    EXPECT_EQ(events(receiver_state).at(0).kind, LanEventKind::FilesReceived);
+    EXPECT_EQ(tree(inbox), std::vector<std::string>{"a.txt"});
+}
+
+TEST(ResolveOffer, AnswersTheFirstOfferWithTheIdOnly) {
+    auto one = make_channel<bool>();
+    auto two = make_channel<bool>();
+    std::vector<IncomingOffer> offers{{one.sender, "A", "a", "000 001", 4, 1}, {two.sender, "B", "b", "000 002", 5, 2}};
+    resolve_offer(offers, 9, true);
+    EXPECT_EQ(offers.size(), 2u);
+    resolve_offer(offers, 5, false);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].transfer_id, 4u);
+    auto got = two.receiver.try_recv();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(*got.value);
+    EXPECT_EQ(one.receiver.try_recv().status, RecvStatus::Empty);
+}
+
+} // namespace
+} // namespace orvi
