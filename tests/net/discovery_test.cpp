@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace orvi {
 namespace {
@@ -82,7 +81,9 @@ TEST(Identity, DeviceIdIsLowerHexWithoutLeadingZeros) {
     std::string a = make_device_id();
     std::string b = make_device_id();
     for (const auto& id : {a, b})
-        EXPECT_TRUE(std::regex_match(id, std::regex("[1-9a-f][0-9a-f]{0,15}"))) << id;
+        EXPECT_TRUE(!id.empty() && id.size() <= 16 && id[0] != '0' &&
+                    id.find_first_not_of("0123456789abcdef") == std::string::npos)
+            << id;
     EXPECT_NE(a, b);
 }
 

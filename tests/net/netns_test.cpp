@@ -130,5 +130,16 @@ TEST_F(NamespacePair, TextSentToADiscoveredPeerArrives) {
         << node_b->out();
 }
 
+TEST_F(NamespacePair, CopyWhosePortsAreTakenStartsWithoutListening) {
+    if (!skip_reason.empty())
+        GTEST_SKIP() << skip_reason;
+    node_a = start(ns_a, "Máy A");
+    ASSERT_TRUE(wait_until([&] { return node_a->out().find("listening 1") != std::string::npos; }, 5s));
+    node_b = start(ns_a, "Máy A2");
+    ASSERT_TRUE(wait_until([&] { return peers_of(*node_b).has_value(); }, 5s)) << node_b->err();
+    EXPECT_NE(node_b->out().find("listening 0"), std::string::npos) << node_b->out();
+    EXPECT_TRUE(node_b->running());
+}
+
 } // namespace
 } // namespace orvi

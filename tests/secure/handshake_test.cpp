@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <future>
-#include <regex>
 
 namespace orvi {
 namespace {
@@ -25,7 +25,10 @@ TEST(Handshake, BothSidesAgreeOnKeysAndCodeOverLoopbackTcp) {
 
     auto [a, b] = testing::handshake_both(std::move(*connected), std::move(*server_end));
     EXPECT_EQ(a.verify_code, b.verify_code);
-    EXPECT_TRUE(std::regex_match(a.verify_code, std::regex("[0-9]{3} [0-9]{3}"))) << a.verify_code;
+    ASSERT_EQ(a.verify_code.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_TRUE(i == 3 ? a.verify_code[i] == ' ' : std::isdigit(static_cast<unsigned char>(a.verify_code[i])))
+            << a.verify_code;
 
     // Each direction opens with the other side's sealing key.
     ASSERT_TRUE(secure_write_all(a.writer, std::string("xin chào")));
