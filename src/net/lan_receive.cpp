@@ -1,6 +1,7 @@
 #include "net/lan_receive.h"
 
 #include "base/fs_path.h"
+#include "net/file_pipe.h"
 #include "net/lan_identity.h"
 #include "net/lan_lines.h"
 #include "net/received_path.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr auto progress_interval = std::chrono::milliseconds(120);
 constexpr std::size_t max_text_chars = 200000;
+// Below this a helper thread costs more than it saves.
+constexpr std::uint64_t write_behind_threshold = 1 << 20;
 
 std::string os_message(int err) { return std::system_category().message(err ? err : EIO); }
 
@@ -57,24 +60,10 @@ IoResult<void> receive_file(LineReader& reader, const fs::path& target, std::uin
         }
     } guard{*part};
 
-    errno = 0;
-    std::ofstream file(*part, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return std::unexpected(os_message(errno));
     std::uint64_t remaining = size;
-    while (remaining > 0) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-        auto got = reader.read(std::span(buffer).first(want));
-        if (!got)
-            return std::unexpected(got.error());
-        if (*got == 0)
-            return std::unexpected(sys::connection_closed_text);
-        errno = 0;
-        file.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(*got));
-        if (!file)
-            return std::unexpected(os_message(errno));
-        remaining -= *got;
-        bytes += *got;
+    auto progress = [&](std::size_t n) {
+        remaining -= n;
+        bytes += n;
         if (Clock::now() - last_progress > progress_interval) {
             last_progress = Clock::now();
             {
@@ -84,11 +73,55 @@ IoResult<void> receive_file(LineReader& reader, const fs::path& target, std::uin
             }
             repaint.request_repaint();
         }
+    };
+    // Fills `dest` from the stream as far as the file goes; an early end is an error.
+    auto fill = [&](std::span<std::uint8_t> dest) -> IoResult<std::size_t> {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest.size()));
+        std::size_t have = 0;
+        while (have < want) {
+            auto got = reader.read(dest.subspan(have, want - have));
+            if (!got)
+                return std::unexpected(got.error());
+            if (*got == 0)
+                return std::unexpected(sys::connection_closed_text);
+            have += *got;
+            progress(*got);
+        }
+        return have;
+    };
+
+    if (size >= write_behind_threshold) {
+        FileWriteBehind behind(*part, buffer.size());
+        while (remaining > 0) {
+            auto dest = behind.buffer();
+            if (!dest)
+                return std::unexpected(dest.error());
+            auto n = fill(*dest);
+            if (!n)
+                return std::unexpected(n.error());
+            behind.submit(*n);
+        }
+        if (auto written = behind.finish(); !written)
+            return written;
+    } else {
+        errno = 0;
+        std::ofstream file(*part, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return std::unexpected(os_message(errno));
+        while (remaining > 0) {
+            auto n = fill(buffer);
+            if (!n)
+                return std::unexpected(n.error());
+            errno = 0;
+            file.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(*n));
+            if (!file)
+                return std::unexpected(os_message(errno));
+        }
+        errno = 0;
+        file.close();
+        if (!file)
+            return std::unexpected(os_message(errno));
     }
-    errno = 0;
-    file.close();
-    if (!file)
-        return std::unexpected(os_message(errno));
     fs::rename(*part, target, ec);
     if (ec)
         return std::unexpected(ec.message());

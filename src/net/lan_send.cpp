@@ -1,6 +1,7 @@
 #include "net/lan_send.h"
 
 #include "base/fs_path.h"
+#include "net/file_pipe.h"
 #include "net/lan_lines.h"
 #include "net/line_reader.h"
 #include "secure/handshake.h"
@@ -20,6 +21,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto progress_interval = std::chrono::milliseconds(120);
+// Below this a helper thread costs more than it saves.
+constexpr std::uint64_t read_ahead_threshold = 1 << 20;
 
 std::string relative_text(const fs::path& path, const fs::path& base) {
     // Component-wise prefix test, so "/a/bc" is not taken as inside "/a/b".
@@ -60,32 +63,47 @@ void update_row(Shared<LanState>& state, std::uint64_t id, auto&& change) {
 IoResult<void> send_file_bytes(SecureWriter& writer, const SendItem& item, std::vector<std::uint8_t>& buffer,
                                std::uint64_t& sent, Clock::time_point& last_progress, Shared<LanState>& state,
                                const ui::RepaintHandle& repaint, std::uint64_t transfer_id) {
-    errno = 0;
-    std::ifstream file(item.full_path, std::ios::binary);
-    if (!file)
-        return std::unexpected(std::system_category().message(errno ? errno : EIO));
     std::uint64_t remaining = item.size;
-    bool at_end = false;
-    while (remaining > 0 && !at_end) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-        errno = 0;
-        file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(want));
-        auto got = static_cast<std::size_t>(file.gcount());
-        if (got < want) {
-            if (!file.eof())
-                return std::unexpected(std::system_category().message(errno ? errno : EIO));
-            at_end = true;
-        }
-        if (got == 0)
-            break;
-        if (auto ok = secure_write_all(writer, std::span(buffer).first(got)); !ok)
-            return ok;
-        remaining -= got;
-        sent += got;
+    auto progress = [&](std::size_t n) {
+        remaining -= n;
+        sent += n;
         if (Clock::now() - last_progress > progress_interval) {
             last_progress = Clock::now();
             update_row(state, transfer_id, [&](Transfer& row) { row.bytes_done = sent; });
             repaint.request_repaint();
+        }
+    };
+    if (item.size >= read_ahead_threshold) {
+        FileReadAhead ahead(item.full_path, item.size, buffer.size());
+        while (remaining > 0) {
+            auto chunk = ahead.next();
+            if (!chunk)
+                return std::unexpected(chunk.error());
+            if (chunk->empty())
+                break;
+            if (auto ok = secure_write_all(writer, *chunk); !ok)
+                return ok;
+            progress(chunk->size());
+        }
+    } else {
+        errno = 0;
+        std::ifstream file(item.full_path, std::ios::binary);
+        if (!file)
+            return std::unexpected(std::system_category().message(errno ? errno : EIO));
+        while (remaining > 0) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
+            errno = 0;
+            file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(want));
+            auto got = static_cast<std::size_t>(file.gcount());
+            if (got < want && !file.eof())
+                return std::unexpected(std::system_category().message(errno ? errno : EIO));
+            if (got > 0) {
+                if (auto ok = secure_write_all(writer, std::span(buffer).first(got)); !ok)
+                    return ok;
+                progress(got);
+            }
+            if (got < want)
+                break;
         }
     }
     // A file that shrank since it was listed still fills its announced length.

@@ -146,6 +146,7 @@ TEST_F(Loopback, FolderOfNestedFilesArrivesByteIdentical) {
         {"Đà Lạt/ghi chú.txt", "Trời se lạnh"},
         {"rỗng.bin", ""},
         {"lớn.bin", random_bytes(65536 * 3 + 17, 2)},
+        {"rất lớn.bin", random_bytes(3 * 1024 * 1024 + 5, 3)}, // read ahead and written behind
     };
     for (const auto& [rel, bytes] : files)
         write_file(photos / rel, bytes);
@@ -171,7 +172,7 @@ TEST_F(Loopback, FolderOfNestedFilesArrivesByteIdentical) {
     for (const auto& [rel, bytes] : files)
         EXPECT_EQ(read_file(landed / rel), bytes) << rel;
     EXPECT_EQ(tree(inbox), (std::vector<std::string>{"Ảnh hè", "Ảnh hè (1)/", "Ảnh hè (1)/lớn.bin",
-                                                      "Ảnh hè (1)/rỗng.bin", "Ảnh hè (1)/Đà Lạt/",
+                                                      "Ảnh hè (1)/rất lớn.bin", "Ảnh hè (1)/rỗng.bin", "Ảnh hè (1)/Đà Lạt/",
                                                       "Ảnh hè (1)/Đà Lạt/ghi chú.txt", "Ảnh hè (1)/Đà Lạt/ngày 1/",
                                                       "Ảnh hè (1)/Đà Lạt/ngày 1/hồ Xuân Hương.jpg"}));
     EXPECT_EQ(read_file(inbox / "Ảnh hè"), "an older file with the same name");
@@ -204,10 +205,37 @@ TEST_F(Loopback, SameFileTwiceGetsANewName) {
 TEST_F(Loopback, ShrunkFileIsPaddedAndGrownFileIsCut) {
     write_file(temp / "a.bin", "12345");
     write_file(temp / "b.bin", "abcdefgh");
+    std::string big = random_bytes(1536 * 1024, 4);
+    write_file(temp / "c.bin", big);
+    write_file(temp / "d.bin", big);
+    std::uint64_t grown = 2 * 1024 * 1024 + 3;
     serve_one();
-    send_items({SendItem{temp / "a.bin", "a.bin", 8}, SendItem{temp / "b.bin", "b.bin", 3}}, "2 mục", 11);
+    send_items({SendItem{temp / "a.bin", "a.bin", 8}, SendItem{temp / "b.bin", "b.bin", 3},
+                SendItem{temp / "c.bin", "c.bin", grown}, SendItem{temp / "d.bin", "d.bin", 1024 * 1024}},
+               "4 mục", 11 + grown + 1024 * 1024);
     EXPECT_EQ(read_file(inbox / "a.bin"), std::string("12345\0\0\0", 8));
     EXPECT_EQ(read_file(inbox / "b.bin"), "abc");
+    EXPECT_EQ(read_file(inbox / "c.bin"), big + std::string(grown - big.size(), '\0'));
+    EXPECT_EQ(read_file(inbox / "d.bin"), big.substr(0, 1024 * 1024));
+}
+
+TEST_F(Loopback, VanishedFileFailsTheBatchOnBothSides) {
+    for (std::uint64_t size : {5ull, 2ull * 1024 * 1024}) {
+        write_file(temp / "ok.txt", "ok");
+        serve_one();
+        auto id = send_items({SendItem{temp / "ok.txt", "ok.txt", 2}, SendItem{temp / "gone.bin", "gone.bin", size}},
+                             "2 mục", 2 + size);
+        EXPECT_EQ(row(sender_state, id).status, TransferStatus::Failed);
+        auto sent = events(sender_state);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().detail, "No such file or directory");
+        EXPECT_EQ(row(receiver_state, id).status, TransferStatus::Failed);
+        EXPECT_TRUE(fs::is_empty(inbox)) << size;
+        stop = true;
+        user.join();
+        stop = false;
+        receiver_state.lock()->transfers.clear();
+    }
 }
 
 TEST_F(Loopback, EmptyBatchCompletesAtOnce) {
