@@ -34,7 +34,7 @@ double seconds_since(Clock::time_point start) {
 double evp_rate() {
     std::vector<unsigned char> in(65536, 0x5a), out(65536 + 16);
     unsigned char key[32] = {1}, nonce[12] = {0};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     EVP_EncryptInit_ex(ctx, EVP_chacha20_poly1305(), nullptr, key, nullptr);
     std::uint64_t buffers = 0;
     auto start = Clock::now();
@@ -90,7 +90,7 @@ double stream_only_rate(std::uint64_t mib) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     fs::path base = argc > 1 ? fs::path(argv[1]) : fs::path("/dev/shm");
     std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
     fs::path work = base / ("orvi-bench-" + std::to_string(::getpid()));
@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     sender_state.lock()->transfers.push_back(
         Transfer{"bench", "source.bin", "", std::nullopt, 1, 0, total, true, TransferStatus::Connecting});
     auto start = Clock::now();
-    lan_send_files("bench", {SendItem{source, "source.bin", total}}, "source.bin", "bench", address, sender_state,
-                   repaint, 1, total);
+    lan_send_files("bench", {SendItem{source, "source.bin", total}}, "source.bin", "bench", address,
+                   sender_state, repaint, 1, total);
     receiver.join();
     double elapsed = seconds_since(start);
     user.join();
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
     double stream_rate = static_cast<double>(mib) / elapsed;
     double bare_rate = stream_only_rate(mib);
     double peer_rate = evp_rate();
-    std::printf("lan stream (send + receive, loopback, %llu MiB): %.0f MiB/s\n", static_cast<unsigned long long>(mib),
-                stream_rate);
+    std::printf("lan stream (send + receive, loopback, %llu MiB): %.0f MiB/s\n",
+                static_cast<unsigned long long>(mib), stream_rate);
     std::printf("sealed stream alone (memory to memory, loopback): %.0f MiB/s, ratio %.2f\n", bare_rate,
                 bare_rate / peer_rate);
     std::printf("EVP ChaCha20-Poly1305, one core, 64 KiB buffers: %.0f MiB/s\n", peer_rate);

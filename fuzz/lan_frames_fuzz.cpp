@@ -15,7 +15,7 @@
 
 using namespace orvi;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size > 100000)
         return 0; // everything must fit the socket buffer, as nobody reads while the script is written
     auto ends = sys::stream_pair_for_testing();
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::vector<std::uint8_t> sealed(4 + len + aead_tag_size);
         std::uint32_t l = static_cast<std::uint32_t>(len + aead_tag_size);
-        sealed[0] = std::uint8_t(l >> 24), sealed[1] = std::uint8_t(l >> 16), sealed[2] = std::uint8_t(l >> 8),
-        sealed[3] = std::uint8_t(l);
+        sealed[0] = std::uint8_t(l >> 24), sealed[1] = std::uint8_t(l >> 16),
+        sealed[2] = std::uint8_t(l >> 8), sealed[3] = std::uint8_t(l);
         writer.cipher.seal(writer.frame_counter++, bytes, sealed.data() + 4);
         if (op > 1)
             sealed[4 + (op * 31u) % (len + aead_tag_size)] ^= std::uint8_t(1u << (op % 8));
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!entry_line || entry_line->empty())
             return 0;
         auto entry = parse_entry(*entry_line);
-        std::size_t want = entry ? static_cast<std::size_t>(std::min<std::uint64_t>(entry->size, buffer.size())) : 17;
+        std::size_t want =
+            entry ? static_cast<std::size_t>(std::min<std::uint64_t>(entry->size, buffer.size())) : 17;
         auto got = reader.read(std::span(buffer).first(want));
         if (!got || *got == 0)
             return 0;

@@ -13,7 +13,7 @@
 
 namespace orvi {
 
-void take_lan_reports(App& app, double t) {
+void take_lan_reports(App &app, double t) {
     std::vector<LanEvent> events;
     bool no_offers = true;
     {
@@ -21,7 +21,7 @@ void take_lan_reports(App& app, double t) {
         events = std::exchange(lan->events, {});
         no_offers = lan->offers.empty();
     }
-    for (const auto& event : events) {
+    for (const auto &event : events) {
         switch (event.kind) {
         case LanEventKind::TextReceived:
             add_received_text(app, event.peer, event.detail, t);
@@ -33,7 +33,8 @@ void take_lan_reports(App& app, double t) {
             show_notice(app, t, fmt::format("Đã gửi {}", ellipsize(event.detail, 18)), event.peer);
             break;
         case LanEventKind::Failure:
-            show_notice(app, t, fmt::format("Lỗi với {}", ellipsize(event.peer, 16)), ellipsize(event.detail, 24));
+            show_notice(app, t, fmt::format("Lỗi với {}", ellipsize(event.peer, 16)),
+                        ellipsize(event.detail, 24));
             break;
         }
     }

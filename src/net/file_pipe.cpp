@@ -10,47 +10,51 @@ namespace {
 
 constexpr int buffer_count = 2;
 
-std::string os_message() { return std::system_category().message(errno ? errno : EIO); }
+std::string os_message() {
+    return std::system_category().message(errno ? errno : EIO);
+}
 
 } // namespace
 
-FileReadAhead::FileReadAhead(const std::filesystem::path& path, std::uint64_t size, std::size_t buffer_size) {
+FileReadAhead::FileReadAhead(const std::filesystem::path &path, std::uint64_t size, std::size_t buffer_size) {
     auto full = make_channel<FileChunk>();
     auto free = make_channel<FileChunk>();
     for (int i = 0; i < buffer_count; ++i)
         free.sender.send(FileChunk{std::vector<std::uint8_t>(buffer_size), 0, {}});
     m_full = std::move(full.receiver);
     m_free = std::move(free.sender);
-    m_thread = std::thread([path, size, out = std::move(full.sender), in = std::move(free.receiver)]() mutable {
-        errno = 0;
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            out.send(FileChunk{{}, 0, os_message()});
-            return;
-        }
-        std::uint64_t remaining = size;
-        while (remaining > 0) {
-            auto slot = in.recv();
-            if (!slot)
-                return; // the reader is gone
-            FileChunk chunk = std::move(*slot.value);
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.bytes.size()));
+    m_thread =
+        std::thread([path, size, out = std::move(full.sender), in = std::move(free.receiver)]() mutable {
             errno = 0;
-            file.read(reinterpret_cast<char*>(chunk.bytes.data()), static_cast<std::streamsize>(want));
-            chunk.size = static_cast<std::size_t>(file.gcount());
-            if (chunk.size < want && !file.eof()) {
+            std::ifstream file(path, std::ios::binary);
+            if (!file) {
                 out.send(FileChunk{{}, 0, os_message()});
                 return;
             }
-            remaining -= chunk.size;
-            bool ended = chunk.size < want;
-            if (chunk.size > 0 && !out.send(std::move(chunk)))
-                return;
-            if (ended)
-                break;
-        }
-        out.send(FileChunk{}); // the end
-    });
+            std::uint64_t remaining = size;
+            while (remaining > 0) {
+                auto slot = in.recv();
+                if (!slot)
+                    return; // the reader is gone
+                FileChunk chunk = std::move(*slot.value);
+                std::size_t want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.bytes.size()));
+                errno = 0;
+                file.read(reinterpret_cast<char *>(chunk.bytes.data()), static_cast<std::streamsize>(want));
+                chunk.size = static_cast<std::size_t>(file.gcount());
+                if (chunk.size < want && !file.eof()) {
+                    out.send(FileChunk{{}, 0, os_message()});
+                    return;
+                }
+                remaining -= chunk.size;
+                bool ended = chunk.size < want;
+                if (chunk.size > 0 && !out.send(std::move(chunk)))
+                    return;
+                if (ended)
+                    break;
+            }
+            out.send(FileChunk{}); // the end
+        });
 }
 
 FileReadAhead::~FileReadAhead() {
@@ -76,7 +80,7 @@ sys::IoResult<std::span<const std::uint8_t>> FileReadAhead::next() {
     return std::span<const std::uint8_t>(m_current.bytes.data(), m_current.size);
 }
 
-FileWriteBehind::FileWriteBehind(const std::filesystem::path& path, std::size_t buffer_size) {
+FileWriteBehind::FileWriteBehind(const std::filesystem::path &path, std::size_t buffer_size) {
     auto full = make_channel<FileChunk>();
     auto free = make_channel<FileChunk>();
     auto result = make_channel<std::string>();
@@ -99,7 +103,8 @@ FileWriteBehind::FileWriteBehind(const std::filesystem::path& path, std::size_t 
                 break; // everything submitted has been written
             FileChunk chunk = std::move(*got.value);
             errno = 0;
-            file.write(reinterpret_cast<const char*>(chunk.bytes.data()), static_cast<std::streamsize>(chunk.size));
+            file.write(reinterpret_cast<const char *>(chunk.bytes.data()),
+                       static_cast<std::streamsize>(chunk.size));
             if (!file) {
                 done.send(os_message());
                 return;

@@ -24,10 +24,10 @@ struct FileChunk {
 // Reads up to `size` bytes of a file in order, ahead of the caller.
 class FileReadAhead {
 public:
-    FileReadAhead(const std::filesystem::path& path, std::uint64_t size, std::size_t buffer_size);
+    FileReadAhead(const std::filesystem::path &path, std::uint64_t size, std::size_t buffer_size);
     ~FileReadAhead();
-    FileReadAhead(const FileReadAhead&) = delete;
-    FileReadAhead& operator=(const FileReadAhead&) = delete;
+    FileReadAhead(const FileReadAhead &) = delete;
+    FileReadAhead &operator=(const FileReadAhead &) = delete;
 
     // The next bytes; empty when the file ended (or `size` bytes have been read). The span stays
     // valid until the next call.
@@ -44,10 +44,10 @@ private:
 // Writes a file in order, behind the caller.
 class FileWriteBehind {
 public:
-    FileWriteBehind(const std::filesystem::path& path, std::size_t buffer_size);
+    FileWriteBehind(const std::filesystem::path &path, std::size_t buffer_size);
     ~FileWriteBehind();
-    FileWriteBehind(const FileWriteBehind&) = delete;
-    FileWriteBehind& operator=(const FileWriteBehind&) = delete;
+    FileWriteBehind(const FileWriteBehind &) = delete;
+    FileWriteBehind &operator=(const FileWriteBehind &) = delete;
 
     // A buffer to fill; an error when the writer failed.
     sys::IoResult<std::span<std::uint8_t>> buffer();

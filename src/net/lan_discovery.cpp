@@ -28,7 +28,7 @@ std::vector<std::string_view> split_fields(std::string_view text) {
 }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
 }
 
 } // namespace
@@ -62,8 +62,8 @@ std::optional<Announcement> parse_announcement(std::string_view bytes, std::stri
                         parse_port(fields[3]).value_or(lan_transfer_port)};
 }
 
-void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocket socket, Shared<LanState> state,
-                   ui::RepaintHandle repaint) {
+void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocket socket,
+                   Shared<LanState> state, ui::RepaintHandle repaint) {
     const std::string announcement = announcement_text(device_id, device_name);
     const sys::SocketAddress everyone{sys::IpAddress::v4(255, 255, 255, 255), lan_discovery_port};
     auto last_broadcast = Clock::now() - std::chrono::seconds(10);
@@ -75,7 +75,7 @@ void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocke
         }
         auto datagram = socket.recv_from(buffer);
         if (datagram && !datagram->truncated) {
-            std::string_view bytes(reinterpret_cast<const char*>(buffer), datagram->size);
+            std::string_view bytes(reinterpret_cast<const char *>(buffer), datagram->size);
             if (auto heard = parse_announcement(bytes, device_id)) {
                 bool is_new = false;
                 {
@@ -94,26 +94,28 @@ void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocke
         {
             auto lan = state.lock();
             auto now = Clock::now();
-            removed = std::erase_if(lan->peers, [&](const auto& item) { return now - item.second.last_seen >= peer_lifetime; });
+            removed = std::erase_if(
+                lan->peers, [&](const auto &item) { return now - item.second.last_seen >= peer_lifetime; });
         }
         if (removed > 0)
             repaint.request_repaint();
     }
 }
 
-std::vector<PeerEntry> peers_shown(const LanState& state, Clock::time_point now) {
+std::vector<PeerEntry> peers_shown(const LanState &state, Clock::time_point now) {
     std::vector<PeerEntry> out;
-    for (const auto& [id, peer] : state.peers)
+    for (const auto &[id, peer] : state.peers)
         if (now - peer.last_seen < peer_lifetime)
             out.push_back(PeerEntry{id, peer});
     sort_peers_by_name(out);
     return out;
 }
 
-void sort_peers_by_name(std::vector<PeerEntry>& peers) {
+void sort_peers_by_name(std::vector<PeerEntry> &peers) {
     // std::string compares through char_traits<char>, which compares as unsigned char.
-    std::stable_sort(peers.begin(), peers.end(),
-                     [](const PeerEntry& a, const PeerEntry& b) { return a.peer.device_name < b.peer.device_name; });
+    std::stable_sort(peers.begin(), peers.end(), [](const PeerEntry &a, const PeerEntry &b) {
+        return a.peer.device_name < b.peer.device_name;
+    });
 }
 
 } // namespace orvi

@@ -31,8 +31,8 @@ std::optional<Announcement> parse_announcement(std::string_view bytes, std::stri
 std::optional<std::uint16_t> parse_port(std::string_view text);
 
 // Thread body; never returns.
-void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocket socket, Shared<LanState> state,
-                   ui::RepaintHandle repaint);
+void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocket socket,
+                   Shared<LanState> state, ui::RepaintHandle repaint);
 
 // One peer as the send tab lists it.
 struct PeerEntry {
@@ -41,8 +41,8 @@ struct PeerEntry {
 };
 
 // Peers heard less than 12 s before `now`, sorted by name.
-std::vector<PeerEntry> peers_shown(const LanState& state, std::chrono::steady_clock::time_point now);
+std::vector<PeerEntry> peers_shown(const LanState &state, std::chrono::steady_clock::time_point now);
 // Stable, by the names' bytes compared unsigned.
-void sort_peers_by_name(std::vector<PeerEntry>& peers);
+void sort_peers_by_name(std::vector<PeerEntry> &peers);
 
 } // namespace orvi

@@ -12,7 +12,7 @@
 
 namespace orvi {
 
-std::string device_name_from(const char* computer_name, const std::optional<std::string>& host_name) {
+std::string device_name_from(const char *computer_name, const std::optional<std::string> &host_name) {
     if (computer_name && is_valid_utf8(computer_name))
         return computer_name;
     // Linux desktops rarely set COMPUTERNAME; the host name is the same idea there.
@@ -21,7 +21,9 @@ std::string device_name_from(const char* computer_name, const std::optional<std:
     return "PC";
 }
 
-std::string lan_device_name() { return device_name_from(std::getenv("COMPUTERNAME"), sys::host_name()); }
+std::string lan_device_name() {
+    return device_name_from(std::getenv("COMPUTERNAME"), sys::host_name());
+}
 
 std::string make_device_id() {
     std::uint64_t id = sys::process_id();
@@ -30,7 +32,8 @@ std::string make_device_id() {
     id ^= static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count());
     {
         auto probe = std::make_unique<std::uint8_t>(0);
-        id ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(probe.get())) * 0x9e3779b97f4a7c15ull;
+        id ^=
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(probe.get())) * 0x9e3779b97f4a7c15ull;
     }
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();

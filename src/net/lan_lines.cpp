@@ -13,7 +13,7 @@ namespace {
 using ordered_json = nlohmann::ordered_json;
 using json = nlohmann::json;
 
-std::string dump_line(const ordered_json& value) {
+std::string dump_line(const ordered_json &value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -26,21 +26,23 @@ public:
     bool boolean(bool) override { return true; }
     bool number_integer(number_integer_t) override { return true; }
     bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
     bool start_object(std::size_t) override { return enter(); }
     bool end_object() override { return leave(); }
     bool start_array(std::size_t) override { return enter(); }
     bool end_array() override { return leave(); }
-    bool key(string_t& key) override {
+    bool key(string_t &key) override {
         if (m_depth == 1 && !m_keys.insert(key).second) {
             duplicate = key;
             return false;
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
 
 private:
     bool enter() {
@@ -58,7 +60,7 @@ private:
 enum class FieldType { Text, Count };
 
 struct Field {
-    const char* name;
+    const char *name;
     FieldType type;
     bool required;
 };
@@ -69,33 +71,34 @@ struct FieldValue {
 };
 
 // Reads the fields of `type_name` from the line, by name or by position.
-std::expected<std::vector<FieldValue>, std::string> read_fields(std::string_view line, const char* type_name,
+std::expected<std::vector<FieldValue>, std::string> read_fields(std::string_view line, const char *type_name,
                                                                 std::span<const Field> fields) {
     json value;
     try {
         value = json::parse(line);
-    } catch (const json::exception& e) {
+    } catch (const json::exception &e) {
         return std::unexpected(std::string(e.what()));
     }
     std::vector<FieldValue> out(fields.size());
-    auto take = [&](const json& item, std::size_t i) -> std::expected<void, std::string> {
-        const Field& field = fields[i];
+    auto take = [&](const json &item, std::size_t i) -> std::expected<void, std::string> {
+        const Field &field = fields[i];
         if (field.type == FieldType::Text) {
             if (!item.is_string())
-                return std::unexpected(fmt::format("{}: field `{}`: invalid type, expected a string", type_name,
-                                                   field.name));
+                return std::unexpected(
+                    fmt::format("{}: field `{}`: invalid type, expected a string", type_name, field.name));
             out[i].text = item.get<std::string>();
             return {};
         }
         if (!item.is_number_unsigned())
-            return std::unexpected(fmt::format("{}: field `{}`: invalid type, expected u64", type_name, field.name));
+            return std::unexpected(
+                fmt::format("{}: field `{}`: invalid type, expected u64", type_name, field.name));
         out[i].count = item.get<std::uint64_t>();
         return {};
     };
     if (value.is_array()) {
         if (value.size() != fields.size())
-            return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements", value.size(),
-                                               type_name, fields.size()));
+            return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements",
+                                               value.size(), type_name, fields.size()));
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (auto ok = take(value[i], i); !ok)
                 return std::unexpected(ok.error());
@@ -121,14 +124,14 @@ std::expected<std::vector<FieldValue>, std::string> read_fields(std::string_view
 }
 
 constexpr Field hello_fields[] = {
-    {"from", FieldType::Text, true},   {"kind", FieldType::Text, true},   {"text", FieldType::Text, false},
+    {"from", FieldType::Text, true},    {"kind", FieldType::Text, true},    {"text", FieldType::Text, false},
     {"count", FieldType::Count, false}, {"total", FieldType::Count, false}, {"label", FieldType::Text, false},
 };
 constexpr Field entry_fields[] = {{"rel", FieldType::Text, true}, {"size", FieldType::Count, true}};
 
 } // namespace
 
-std::string hello_line(const Hello& hello) {
+std::string hello_line(const Hello &hello) {
     ordered_json value;
     value["from"] = hello.from;
     value["kind"] = hello.kind;
@@ -139,7 +142,7 @@ std::string hello_line(const Hello& hello) {
     return dump_line(value);
 }
 
-std::string entry_line(const Entry& entry) {
+std::string entry_line(const Entry &entry) {
     ordered_json value;
     value["rel"] = entry.rel;
     value["size"] = entry.size;
@@ -150,9 +153,9 @@ std::expected<Hello, std::string> parse_hello(std::string_view line) {
     auto values = read_fields(line, "struct Hello", hello_fields);
     if (!values)
         return std::unexpected(values.error());
-    auto& v = *values;
-    return Hello{std::move(v[0].text), std::move(v[1].text), std::move(v[2].text), v[3].count, v[4].count,
-                 std::move(v[5].text)};
+    auto &v = *values;
+    return Hello{std::move(v[0].text), std::move(v[1].text), std::move(v[2].text),
+                 v[3].count,           v[4].count,           std::move(v[5].text)};
 }
 
 std::expected<Entry, std::string> parse_entry(std::string_view line) {
@@ -162,11 +165,11 @@ std::expected<Entry, std::string> parse_entry(std::string_view line) {
     return Entry{std::move((*values)[0].text), (*values)[1].count};
 }
 
-IoResult<void> write_hello_line(SecureWriter& writer, const Hello& hello) {
+IoResult<void> write_hello_line(SecureWriter &writer, const Hello &hello) {
     return secure_write_all(writer, hello_line(hello));
 }
 
-IoResult<void> write_entry_line(SecureWriter& writer, const Entry& entry) {
+IoResult<void> write_entry_line(SecureWriter &writer, const Entry &entry) {
     return secure_write_all(writer, entry_line(entry));
 }
 

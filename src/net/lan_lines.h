@@ -31,14 +31,14 @@ struct Entry {
     std::uint64_t size = 0;
 };
 
-std::string hello_line(const Hello& hello);
-std::string entry_line(const Entry& entry);
+std::string hello_line(const Hello &hello);
+std::string entry_line(const Entry &entry);
 
 // The error is the reader's message.
 std::expected<Hello, std::string> parse_hello(std::string_view line);
 std::expected<Entry, std::string> parse_entry(std::string_view line);
 
-IoResult<void> write_hello_line(SecureWriter& writer, const Hello& hello);
-IoResult<void> write_entry_line(SecureWriter& writer, const Entry& entry);
+IoResult<void> write_hello_line(SecureWriter &writer, const Hello &hello);
+IoResult<void> write_entry_line(SecureWriter &writer, const Entry &entry);
 
 } // namespace orvi

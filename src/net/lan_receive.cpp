@@ -28,23 +28,26 @@ constexpr std::size_t max_text_chars = 200000;
 // Below this a helper thread costs more than it saves.
 constexpr std::uint64_t write_behind_threshold = 1 << 20;
 
-std::string os_message(int err) { return std::system_category().message(err ? err : EIO); }
+std::string os_message(int err) {
+    return std::system_category().message(err ? err : EIO);
+}
 
-IoResult<void> send_byte(SecureWriter& writer, std::uint8_t byte) {
+IoResult<void> send_byte(SecureWriter &writer, std::uint8_t byte) {
     if (auto ok = secure_write_all(writer, std::span(&byte, 1)); !ok)
         return ok;
     return flush_pending(writer);
 }
 
-void remove_quietly(const fs::path& path) {
+void remove_quietly(const fs::path &path) {
     std::error_code ec;
     fs::remove_all(path, ec);
 }
 
 // Streams `size` bytes into a part file beside `target` and gives it the final name when complete.
-IoResult<void> receive_file(LineReader& reader, const fs::path& target, std::uint64_t size,
-                            std::vector<std::uint8_t>& buffer, std::uint64_t& bytes, Clock::time_point& last_progress,
-                            Shared<LanState>& state, std::uint64_t transfer_id, const ui::RepaintHandle& repaint) {
+IoResult<void> receive_file(LineReader &reader, const fs::path &target, std::uint64_t size,
+                            std::vector<std::uint8_t> &buffer, std::uint64_t &bytes,
+                            Clock::time_point &last_progress, Shared<LanState> &state,
+                            std::uint64_t transfer_id, const ui::RepaintHandle &repaint) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec)
@@ -68,7 +71,7 @@ IoResult<void> receive_file(LineReader& reader, const fs::path& target, std::uin
             last_progress = Clock::now();
             {
                 auto lan = state.lock();
-                if (Transfer* row = find_transfer(*lan, transfer_id))
+                if (Transfer *row = find_transfer(*lan, transfer_id))
                     row->bytes_done = bytes;
             }
             repaint.request_repaint();
@@ -113,7 +116,7 @@ IoResult<void> receive_file(LineReader& reader, const fs::path& target, std::uin
             if (!n)
                 return std::unexpected(n.error());
             errno = 0;
-            file.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(*n));
+            file.write(reinterpret_cast<const char *>(buffer.data()), static_cast<std::streamsize>(*n));
             if (!file)
                 return std::unexpected(os_message(errno));
         }
@@ -129,8 +132,8 @@ IoResult<void> receive_file(LineReader& reader, const fs::path& target, std::uin
     return {};
 }
 
-void push_failure(Shared<LanState>& state, const ui::RepaintHandle& repaint, const std::string& ip,
-                  const std::string& detail) {
+void push_failure(Shared<LanState> &state, const ui::RepaintHandle &repaint, const std::string &ip,
+                  const std::string &detail) {
     {
         auto lan = state.lock();
         lan->events.push_back(LanEvent{LanEventKind::Failure, ip, detail});
@@ -139,8 +142,8 @@ void push_failure(Shared<LanState>& state, const ui::RepaintHandle& repaint, con
 }
 
 // The conversation after the handshake; an error goes to the caller's Failure event.
-IoResult<void> converse(SecureChannel& channel, Shared<LanState>& state, const ui::RepaintHandle& repaint,
-                        const ReceiveOptions& options) {
+IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const ui::RepaintHandle &repaint,
+                        const ReceiveOptions &options) {
     LineReader reader(std::move(channel.reader));
     auto line = reader.read_line(max_line_bytes);
     if (!line)
@@ -153,7 +156,8 @@ IoResult<void> converse(SecureChannel& channel, Shared<LanState>& state, const u
     if (hello->kind == "text") {
         {
             auto lan = state.lock();
-            lan->events.push_back(LanEvent{LanEventKind::TextReceived, name, first_chars(hello->text, max_text_chars)});
+            lan->events.push_back(
+                LanEvent{LanEventKind::TextReceived, name, first_chars(hello->text, max_text_chars)});
         }
         repaint.request_repaint();
         return send_byte(channel.writer, 0x01);
@@ -164,15 +168,15 @@ IoResult<void> converse(SecureChannel& channel, Shared<LanState>& state, const u
     {
         auto lan = state.lock();
         id = ++lan->last_id;
-        lan->offers.push_back(
-            IncomingOffer{std::move(decision.sender), name, hello->label, channel.verify_code, id, hello->total});
+        lan->offers.push_back(IncomingOffer{std::move(decision.sender), name, hello->label,
+                                            channel.verify_code, id, hello->total});
     }
     repaint.request_repaint();
     auto answer = decision.receiver.recv_for(options.timings.offer_wait);
     bool accept = answer.status == RecvStatus::Value && *answer.value;
     {
         auto lan = state.lock();
-        std::erase_if(lan->offers, [&](const IncomingOffer& offer) { return offer.transfer_id == id; });
+        std::erase_if(lan->offers, [&](const IncomingOffer &offer) { return offer.transfer_id == id; });
     }
     if (auto ok = send_byte(channel.writer, accept ? 0x01 : 0x00); !ok)
         return ok;
@@ -189,28 +193,28 @@ IoResult<void> converse(SecureChannel& channel, Shared<LanState>& state, const u
     {
         auto lan = state.lock();
         lan->transfers.insert(lan->transfers.begin(),
-                              Transfer{name, hello->label, channel.verify_code, folder, id, 0, hello->total, false,
-                                       TransferStatus::Transferring});
+                              Transfer{name, hello->label, channel.verify_code, folder, id, 0, hello->total,
+                                       false, TransferStatus::Transferring});
     }
     repaint.request_repaint();
 
     TopLevelMap top_level;
     std::uint64_t bytes = 0;
-    auto received = receive_lan_batch(reader, hello->count, folder, top_level, state, id, repaint, bytes,
-                                      hello->total);
+    auto received =
+        receive_lan_batch(reader, hello->count, folder, top_level, state, id, repaint, bytes, hello->total);
     if (!received) {
-        for (const auto& [first, path] : top_level)
+        for (const auto &[first, path] : top_level)
             remove_quietly(path);
         {
             auto lan = state.lock();
-            if (Transfer* row = find_transfer(*lan, id))
+            if (Transfer *row = find_transfer(*lan, id))
                 row->status = TransferStatus::Failed;
         }
         return received;
     }
     {
         auto lan = state.lock();
-        if (Transfer* row = find_transfer(*lan, id)) {
+        if (Transfer *row = find_transfer(*lan, id)) {
             row->bytes_done = bytes;
             row->status = TransferStatus::Done;
         }
@@ -222,9 +226,9 @@ IoResult<void> converse(SecureChannel& channel, Shared<LanState>& state, const u
 
 } // namespace
 
-IoResult<void> receive_lan_batch(LineReader& reader, std::uint64_t count, const fs::path& folder,
-                                 TopLevelMap& top_level, Shared<LanState>& state, std::uint64_t transfer_id,
-                                 const ui::RepaintHandle& repaint, std::uint64_t& bytes,
+IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const fs::path &folder,
+                                 TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
+                                 const ui::RepaintHandle &repaint, std::uint64_t &bytes,
                                  std::uint64_t announced_total) {
     auto last_progress = Clock::now();
     std::vector<std::uint8_t> buffer(lan_buffer_size);
@@ -244,7 +248,7 @@ IoResult<void> receive_lan_batch(LineReader& reader, std::uint64_t count, const 
             return invalid_data_error(bad_size_text);
         announced_left -= entry->size;
 
-        const std::string& first = components->front();
+        const std::string &first = components->front();
         auto known = top_level.find(first);
         fs::path top;
         if (known != top_level.end()) {
@@ -259,8 +263,8 @@ IoResult<void> receive_lan_batch(LineReader& reader, std::uint64_t count, const 
         fs::path target = top;
         for (std::size_t k = 1; k < components->size(); ++k)
             target /= path_from_utf8((*components)[k]);
-        if (auto ok = receive_file(reader, target, entry->size, buffer, bytes, last_progress, state, transfer_id,
-                                   repaint);
+        if (auto ok = receive_file(reader, target, entry->size, buffer, bytes, last_progress, state,
+                                   transfer_id, repaint);
             !ok)
             return ok;
     }
@@ -268,7 +272,7 @@ IoResult<void> receive_lan_batch(LineReader& reader, std::uint64_t count, const 
 }
 
 void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint,
-                                     const ReceiveOptions& options) {
+                                     const ReceiveOptions &options) {
     auto peer = stream.peer_address();
     std::string ip = peer ? sys::ip_to_text(peer->ip) : std::string();
     if (auto ok = stream.set_read_timeout(options.timings.silent_sender); !ok)
@@ -283,7 +287,8 @@ void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> sta
 }
 
 void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint) {
-    lan_handle_incoming_for_testing(std::move(stream), std::move(state), std::move(repaint), ReceiveOptions{});
+    lan_handle_incoming_for_testing(std::move(stream), std::move(state), std::move(repaint),
+                                    ReceiveOptions{});
 }
 
 void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint,
@@ -295,7 +300,9 @@ void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> sta
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        std::thread(lan_handle_incoming_for_testing, std::move(*stream), std::as_const(state), repaint, options).detach();
+        std::thread(lan_handle_incoming_for_testing, std::move(*stream), std::as_const(state), repaint,
+                    options)
+            .detach();
     }
 }
 
@@ -303,9 +310,9 @@ void lan_accept_loop(sys::TcpListener listener, Shared<LanState> state, ui::Repa
     lan_accept_loop_for_testing(std::move(listener), std::move(state), std::move(repaint), ReceiveOptions{});
 }
 
-void resolve_offer(std::vector<IncomingOffer>& offers, std::uint64_t transfer_id, bool accept) {
+void resolve_offer(std::vector<IncomingOffer> &offers, std::uint64_t transfer_id, bool accept) {
     auto it = std::find_if(offers.begin(), offers.end(),
-                           [&](const IncomingOffer& offer) { return offer.transfer_id == transfer_id; });
+                           [&](const IncomingOffer &offer) { return offer.transfer_id == transfer_id; });
     if (it == offers.end())
         return;
     Sender<bool> decision = std::move(it->decision);

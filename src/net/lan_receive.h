@@ -18,7 +18,7 @@
 
 namespace orvi {
 
-inline constexpr const char* bad_size_text = "bad size";
+inline constexpr const char *bad_size_text = "bad size";
 
 struct ReceiveOptions {
     std::optional<std::filesystem::path> folder; // the received-files folder when none
@@ -36,16 +36,16 @@ void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> sta
 // Thread body for one accepted connection.
 void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint);
 void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint,
-                                     const ReceiveOptions& options);
+                                     const ReceiveOptions &options);
 
 // Reads `count` entries with their bytes into `folder`. Fails, before writing anything for it, on
 // an entry whose path is not plain or whose size passes what is left of `announced_total`.
-IoResult<void> receive_lan_batch(LineReader& reader, std::uint64_t count, const std::filesystem::path& folder,
-                                 TopLevelMap& top_level, Shared<LanState>& state, std::uint64_t transfer_id,
-                                 const ui::RepaintHandle& repaint, std::uint64_t& bytes,
+IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const std::filesystem::path &folder,
+                                 TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
+                                 const ui::RepaintHandle &repaint, std::uint64_t &bytes,
                                  std::uint64_t announced_total);
 
 // The user's answer to the offer with this id; nothing when it is gone. Called under the lock.
-void resolve_offer(std::vector<IncomingOffer>& offers, std::uint64_t transfer_id, bool accept);
+void resolve_offer(std::vector<IncomingOffer> &offers, std::uint64_t transfer_id, bool accept);
 
 } // namespace orvi

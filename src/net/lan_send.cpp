@@ -6,10 +6,10 @@
 #include "net/line_reader.h"
 #include "secure/handshake.h"
 
-#include <chrono>
 #include <cerrno>
-#include <fstream>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -24,7 +24,7 @@ constexpr auto progress_interval = std::chrono::milliseconds(120);
 // Below this a helper thread costs more than it saves.
 constexpr std::uint64_t read_ahead_threshold = 1 << 20;
 
-std::string relative_text(const fs::path& path, const fs::path& base) {
+std::string relative_text(const fs::path &path, const fs::path &base) {
     // Component-wise prefix test, so "/a/bc" is not taken as inside "/a/b".
     auto p = path.begin();
     bool inside = !base.empty();
@@ -43,7 +43,7 @@ std::string relative_text(const fs::path& path, const fs::path& base) {
     return rel;
 }
 
-IoResult<std::uint8_t> read_answer(SecureReader& reader) {
+IoResult<std::uint8_t> read_answer(SecureReader &reader) {
     std::uint8_t byte = 0;
     auto n = secure_read(reader, std::span(&byte, 1));
     if (!n)
@@ -53,23 +53,23 @@ IoResult<std::uint8_t> read_answer(SecureReader& reader) {
     return byte;
 }
 
-void update_row(Shared<LanState>& state, std::uint64_t id, auto&& change) {
+void update_row(Shared<LanState> &state, std::uint64_t id, auto &&change) {
     auto lan = state.lock();
-    if (Transfer* row = find_transfer(*lan, id))
+    if (Transfer *row = find_transfer(*lan, id))
         change(*row);
 }
 
 // Streams `size` bytes of the file (zeros past a shortened end) into the sealed stream.
-IoResult<void> send_file_bytes(SecureWriter& writer, const SendItem& item, std::vector<std::uint8_t>& buffer,
-                               std::uint64_t& sent, Clock::time_point& last_progress, Shared<LanState>& state,
-                               const ui::RepaintHandle& repaint, std::uint64_t transfer_id) {
+IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item, std::vector<std::uint8_t> &buffer,
+                               std::uint64_t &sent, Clock::time_point &last_progress, Shared<LanState> &state,
+                               const ui::RepaintHandle &repaint, std::uint64_t transfer_id) {
     std::uint64_t remaining = item.size;
     auto progress = [&](std::size_t n) {
         remaining -= n;
         sent += n;
         if (Clock::now() - last_progress > progress_interval) {
             last_progress = Clock::now();
-            update_row(state, transfer_id, [&](Transfer& row) { row.bytes_done = sent; });
+            update_row(state, transfer_id, [&](Transfer &row) { row.bytes_done = sent; });
             repaint.request_repaint();
         }
     };
@@ -93,7 +93,7 @@ IoResult<void> send_file_bytes(SecureWriter& writer, const SendItem& item, std::
         while (remaining > 0) {
             std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
             errno = 0;
-            file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(want));
+            file.read(reinterpret_cast<char *>(buffer.data()), static_cast<std::streamsize>(want));
             auto got = static_cast<std::size_t>(file.gcount());
             if (got < want && !file.eof())
                 return std::unexpected(std::system_category().message(errno ? errno : EIO));
@@ -119,10 +119,10 @@ IoResult<void> send_file_bytes(SecureWriter& writer, const SendItem& item, std::
 
 enum class BatchEnd { Done, Refused };
 
-IoResult<BatchEnd> run_batch(const std::string& device_name, const std::vector<SendItem>& items,
-                             const std::string& label, const sys::SocketAddress& peer, Shared<LanState>& state,
-                             const ui::RepaintHandle& repaint, std::uint64_t transfer_id, std::uint64_t total,
-                             const LanTimings& timings) {
+IoResult<BatchEnd> run_batch(const std::string &device_name, const std::vector<SendItem> &items,
+                             const std::string &label, const sys::SocketAddress &peer,
+                             Shared<LanState> &state, const ui::RepaintHandle &repaint,
+                             std::uint64_t transfer_id, std::uint64_t total, const LanTimings &timings) {
     auto stream = sys::TcpStream::connect(peer, timings.connect);
     if (!stream)
         return std::unexpected(stream.error());
@@ -131,7 +131,7 @@ IoResult<BatchEnd> run_batch(const std::string& device_name, const std::vector<S
     auto channel = lan_handshake(std::move(*stream), true);
     if (!channel)
         return std::unexpected(channel.error());
-    update_row(state, transfer_id, [&](Transfer& row) { row.verify_code = channel->verify_code; });
+    update_row(state, transfer_id, [&](Transfer &row) { row.verify_code = channel->verify_code; });
     repaint.request_repaint();
 
     Hello hello{device_name, "files", "", items.size(), total, label};
@@ -145,12 +145,12 @@ IoResult<BatchEnd> run_batch(const std::string& device_name, const std::vector<S
     if (*answer != 0x01)
         return BatchEnd::Refused;
 
-    update_row(state, transfer_id, [](Transfer& row) { row.status = TransferStatus::Transferring; });
+    update_row(state, transfer_id, [](Transfer &row) { row.status = TransferStatus::Transferring; });
     repaint.request_repaint();
     auto last_progress = Clock::now();
     std::uint64_t sent = 0;
     std::vector<std::uint8_t> buffer(lan_buffer_size);
-    for (const auto& item : items) {
+    for (const auto &item : items) {
         if (auto ok = write_entry_line(channel->writer, Entry{item.rel, item.size}); !ok)
             return std::unexpected(ok.error());
         if (auto ok = send_file_bytes(channel->writer, item, buffer, sent, last_progress, state, repaint,
@@ -163,8 +163,8 @@ IoResult<BatchEnd> run_batch(const std::string& device_name, const std::vector<S
     return BatchEnd::Done;
 }
 
-IoResult<void> run_text(const std::string& device_name, const std::string& text, const sys::SocketAddress& peer,
-                        const LanTimings& timings) {
+IoResult<void> run_text(const std::string &device_name, const std::string &text,
+                        const sys::SocketAddress &peer, const LanTimings &timings) {
     auto stream = sys::TcpStream::connect(peer, timings.connect);
     if (!stream)
         return std::unexpected(stream.error());
@@ -185,7 +185,7 @@ IoResult<void> run_text(const std::string& device_name, const std::string& text,
 
 } // namespace
 
-void collect_send_files(const fs::path& path, const fs::path& base, std::vector<SendItem>& items) {
+void collect_send_files(const fs::path &path, const fs::path &base, std::vector<SendItem> &items) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         fs::directory_iterator it(path, ec);
@@ -207,11 +207,11 @@ void collect_send_files(const fs::path& path, const fs::path& base, std::vector<
 void lan_send_files_for_testing(std::string device_name, std::vector<SendItem> items, std::string label,
                                 std::string peer_name, sys::SocketAddress peer, Shared<LanState> state,
                                 ui::RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total,
-                                const LanTimings& timings) {
+                                const LanTimings &timings) {
     auto result = run_batch(device_name, items, label, peer, state, repaint, transfer_id, total, timings);
     {
         auto lan = state.lock();
-        Transfer* row = find_transfer(*lan, transfer_id);
+        Transfer *row = find_transfer(*lan, transfer_id);
         if (!result) {
             if (row)
                 row->status = TransferStatus::Failed;
@@ -230,16 +230,17 @@ void lan_send_files_for_testing(std::string device_name, std::vector<SendItem> i
     repaint.request_repaint();
 }
 
-void lan_send_files(std::string device_name, std::vector<SendItem> items, std::string label, std::string peer_name,
-                    sys::SocketAddress peer, Shared<LanState> state, ui::RepaintHandle repaint,
-                    std::uint64_t transfer_id, std::uint64_t total) {
-    lan_send_files_for_testing(std::move(device_name), std::move(items), std::move(label), std::move(peer_name), peer,
-                               std::move(state), std::move(repaint), transfer_id, total, LanTimings{});
+void lan_send_files(std::string device_name, std::vector<SendItem> items, std::string label,
+                    std::string peer_name, sys::SocketAddress peer, Shared<LanState> state,
+                    ui::RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total) {
+    lan_send_files_for_testing(std::move(device_name), std::move(items), std::move(label),
+                               std::move(peer_name), peer, std::move(state), std::move(repaint), transfer_id,
+                               total, LanTimings{});
 }
 
 void lan_send_text_for_testing(std::string device_name, std::string text, std::string peer_name,
                                sys::SocketAddress peer, Shared<LanState> state, ui::RepaintHandle repaint,
-                               const LanTimings& timings) {
+                               const LanTimings &timings) {
     auto result = run_text(device_name, text, peer, timings);
     {
         auto lan = state.lock();
@@ -253,8 +254,8 @@ void lan_send_text_for_testing(std::string device_name, std::string text, std::s
 
 void lan_send_text(std::string device_name, std::string text, std::string peer_name, sys::SocketAddress peer,
                    Shared<LanState> state, ui::RepaintHandle repaint) {
-    lan_send_text_for_testing(std::move(device_name), std::move(text), std::move(peer_name), peer, std::move(state),
-                              std::move(repaint), LanTimings{});
+    lan_send_text_for_testing(std::move(device_name), std::move(text), std::move(peer_name), peer,
+                              std::move(state), std::move(repaint), LanTimings{});
 }
 
 } // namespace orvi

@@ -18,6 +18,6 @@ struct LanStartOptions {
     std::uint16_t udp_port = 47820;
     ReceiveOptions receive;
 };
-Shared<LanState> lan_start_for_testing(ui::RepaintHandle repaint, const LanStartOptions& options);
+Shared<LanState> lan_start_for_testing(ui::RepaintHandle repaint, const LanStartOptions &options);
 
 } // namespace orvi

@@ -23,12 +23,18 @@ struct Peer {
     sys::IpAddress ip; // the source address of the last announcement
 };
 
-enum class TransferStatus : std::uint8_t { Connecting = 0, Transferring = 1, Done = 2, Refused = 3, Failed = 4 };
+enum class TransferStatus : std::uint8_t {
+    Connecting = 0,
+    Transferring = 1,
+    Done = 2,
+    Refused = 3,
+    Failed = 4
+};
 
 struct Transfer {
     std::string peer;
     std::string label;
-    std::string verify_code; // empty in an outgoing row until its handshake ended
+    std::string verify_code;                       // empty in an outgoing row until its handshake ended
     std::optional<std::filesystem::path> save_dir; // incoming rows only
     std::uint64_t transfer_id = 0;
     std::uint64_t bytes_done = 0;
@@ -66,8 +72,8 @@ struct LanState {
 };
 
 // The row with this id, or null.
-inline Transfer* find_transfer(LanState& state, std::uint64_t transfer_id) {
-    for (auto& row : state.transfers)
+inline Transfer *find_transfer(LanState &state, std::uint64_t transfer_id) {
+    for (auto &row : state.transfers)
         if (row.transfer_id == transfer_id)
             return &row;
     return nullptr;

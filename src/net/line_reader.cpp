@@ -48,10 +48,10 @@ IoResult<std::string> LineReader::read_line(std::size_t limit) {
                 return line;
         }
         std::size_t room = std::min(limit - line.size(), m_end - m_pos);
-        const auto* start = m_buffer.data() + m_pos;
-        const auto* feed = static_cast<const std::uint8_t*>(std::memchr(start, '\n', room));
+        const auto *start = m_buffer.data() + m_pos;
+        const auto *feed = static_cast<const std::uint8_t *>(std::memchr(start, '\n', room));
         std::size_t take = feed ? static_cast<std::size_t>(feed - start) + 1 : room;
-        line.append(reinterpret_cast<const char*>(start), take);
+        line.append(reinterpret_cast<const char *>(start), take);
         m_pos += take;
         if (feed)
             return line;

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 bool has_drive_prefix(std::string_view component) {
     return component.size() >= 2 && component[1] == ':' &&
@@ -65,7 +67,8 @@ std::pair<std::string, std::string> split_stem_ext(std::string_view name) {
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
-std::expected<fs::path, std::string> claim_top_level(const fs::path& dir, std::string_view name, bool folder) {
+std::expected<fs::path, std::string> claim_top_level(const fs::path &dir, std::string_view name,
+                                                     bool folder) {
     auto [stem, ext] = split_stem_ext(name);
     for (std::uint64_t n = 0;; ++n) {
         std::string candidate = n == 0 ? std::string(name) : fmt::format("{} ({}){}", stem, n, ext);
@@ -87,7 +90,7 @@ std::expected<fs::path, std::string> claim_top_level(const fs::path& dir, std::s
     }
 }
 
-std::expected<fs::path, std::string> create_part_file(const fs::path& final_path) {
+std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {
     std::string base = path_to_utf8(final_path.filename());
     for (std::uint64_t n = 0;; ++n) {
         std::string name = n == 0 ? base + ".orvipart" : fmt::format("{}.{}.orvipart", base, n);

@@ -8,8 +8,8 @@ namespace orvi {
 
 // One context per direction of use, set up with the key once; each frame only changes the nonce.
 struct AeadKey::Contexts {
-    EVP_CIPHER_CTX* seal = nullptr;
-    EVP_CIPHER_CTX* open = nullptr;
+    EVP_CIPHER_CTX *seal = nullptr;
+    EVP_CIPHER_CTX *open = nullptr;
     ~Contexts() {
         EVP_CIPHER_CTX_free(seal);
         EVP_CIPHER_CTX_free(open);
@@ -17,8 +17,8 @@ struct AeadKey::Contexts {
 };
 
 AeadKey::AeadKey() = default;
-AeadKey::AeadKey(AeadKey&&) noexcept = default;
-AeadKey& AeadKey::operator=(AeadKey&&) noexcept = default;
+AeadKey::AeadKey(AeadKey &&) noexcept = default;
+AeadKey &AeadKey::operator=(AeadKey &&) noexcept = default;
 AeadKey::~AeadKey() = default;
 
 namespace {
@@ -40,7 +40,7 @@ std::expected<AeadKey, std::string> make_aead_key(std::span<const std::uint8_t> 
     ctx->open = EVP_CIPHER_CTX_new();
     if (!ctx->seal || !ctx->open)
         return std::unexpected("key");
-    const EVP_CIPHER* cipher = EVP_chacha20_poly1305();
+    const EVP_CIPHER *cipher = EVP_chacha20_poly1305();
     if (EVP_EncryptInit_ex(ctx->seal, cipher, nullptr, key.data(), nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx->open, cipher, nullptr, key.data(), nullptr) != 1)
         return std::unexpected("key");
@@ -49,16 +49,17 @@ std::expected<AeadKey, std::string> make_aead_key(std::span<const std::uint8_t> 
     return out;
 }
 
-bool AeadKey::seal(std::uint64_t counter, std::span<const std::uint8_t> plain, std::uint8_t* out) {
+bool AeadKey::seal(std::uint64_t counter, std::span<const std::uint8_t> plain, std::uint8_t *out) {
     if (!m_ctx || plain.size() > INT_MAX)
         return false;
     unsigned char nonce[12];
     nonce_of(counter, nonce);
-    EVP_CIPHER_CTX* ctx = m_ctx->seal;
+    EVP_CIPHER_CTX *ctx = m_ctx->seal;
     int len = 0, tail = 0;
     if (EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce) != 1)
         return false;
-    if (!plain.empty() && EVP_EncryptUpdate(ctx, out, &len, plain.data(), static_cast<int>(plain.size())) != 1)
+    if (!plain.empty() &&
+        EVP_EncryptUpdate(ctx, out, &len, plain.data(), static_cast<int>(plain.size())) != 1)
         return false;
     if (EVP_EncryptFinal_ex(ctx, out + len, &tail) != 1)
         return false;
@@ -71,7 +72,7 @@ bool AeadKey::open_in_place(std::uint64_t counter, std::span<std::uint8_t> seale
     std::size_t n = sealed.size() - aead_tag_size;
     unsigned char nonce[12];
     nonce_of(counter, nonce);
-    EVP_CIPHER_CTX* ctx = m_ctx->open;
+    EVP_CIPHER_CTX *ctx = m_ctx->open;
     int len = 0, tail = 0;
     if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce) != 1)
         return false;

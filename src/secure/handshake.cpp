@@ -19,30 +19,31 @@ constexpr std::uint8_t magic[4] = {'O', 'R', 'H', '1'};
 constexpr const char salt[] = "kodu-net-v2";
 
 struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
 };
 struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+    void operator()(EVP_PKEY_CTX *ctx) const { EVP_PKEY_CTX_free(ctx); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 
 Pkey generate_key() {
     PkeyCtx ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr));
-    EVP_PKEY* key = nullptr;
+    EVP_PKEY *key = nullptr;
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &key) != 1)
         return nullptr;
     return Pkey(key);
 }
 
-std::optional<std::array<std::uint8_t, 32>> shared_secret(EVP_PKEY* own, const std::uint8_t* peer_public) {
+std::optional<std::array<std::uint8_t, 32>> shared_secret(EVP_PKEY *own, const std::uint8_t *peer_public) {
     Pkey peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer_public, 32));
     if (!peer)
         return std::nullopt;
     PkeyCtx ctx(EVP_PKEY_CTX_new(own, nullptr));
     std::array<std::uint8_t, 32> secret{};
     std::size_t len = secret.size();
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1 ||
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 ||
+        EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1 ||
         EVP_PKEY_derive(ctx.get(), secret.data(), &len) != 1 || len != secret.size())
         return std::nullopt;
     // A low-order peer key gives the all-zero secret, which anyone can compute.
@@ -52,20 +53,22 @@ std::optional<std::array<std::uint8_t, 32>> shared_secret(EVP_PKEY* own, const s
 }
 
 // HKDF-SHA256 extract (salt, ikm) and expand with `info` to `out`.
-bool hkdf(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> info, std::span<std::uint8_t> out) {
-    EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+bool hkdf(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> info,
+          std::span<std::uint8_t> out) {
+    EVP_KDF *kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
     if (!kdf)
         return false;
-    EVP_KDF_CTX* ctx = EVP_KDF_CTX_new(kdf);
+    EVP_KDF_CTX *ctx = EVP_KDF_CTX_new(kdf);
     EVP_KDF_free(kdf);
     if (!ctx)
         return false;
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(ikm.data()), ikm.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt), sizeof salt - 1),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<std::uint8_t*>(info.data()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t *>(ikm.data()),
+                                          ikm.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char *>(salt), sizeof salt - 1),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<std::uint8_t *>(info.data()),
                                           info.size()),
         OSSL_PARAM_construct_end(),
     };
@@ -74,8 +77,8 @@ bool hkdf(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> info,
     return ok;
 }
 
-bool expand(std::span<const std::uint8_t> secret, const char label[4], std::span<const std::uint8_t> transcript,
-            std::span<std::uint8_t> out) {
+bool expand(std::span<const std::uint8_t> secret, const char label[4],
+            std::span<const std::uint8_t> transcript, std::span<std::uint8_t> out) {
     std::vector<std::uint8_t> info(label, label + 3);
     info.insert(info.end(), transcript.begin(), transcript.end());
     return hkdf(secret, info, out);
@@ -83,7 +86,7 @@ bool expand(std::span<const std::uint8_t> secret, const char label[4], std::span
 
 } // namespace
 
-std::string verify_code_from(const std::array<std::uint8_t, 4>& sas) {
+std::string verify_code_from(const std::array<std::uint8_t, 4> &sas) {
     std::uint32_t value = (std::uint32_t(sas[0]) << 24) | (std::uint32_t(sas[1]) << 16) |
                           (std::uint32_t(sas[2]) << 8) | std::uint32_t(sas[3]);
     std::uint32_t n = value % 1'000'000u;
@@ -107,8 +110,8 @@ IoResult<SecureChannel> lan_handshake(sys::TcpStream stream, bool initiator) {
         return invalid_data_error(foreign_hello_text);
 
     std::array<std::uint8_t, 64> transcript;
-    const std::uint8_t* first = initiator ? hello + 4 : theirs + 4;
-    const std::uint8_t* second = initiator ? theirs + 4 : hello + 4;
+    const std::uint8_t *first = initiator ? hello + 4 : theirs + 4;
+    const std::uint8_t *second = initiator ? theirs + 4 : hello + 4;
     std::memcpy(transcript.data(), first, 32);
     std::memcpy(transcript.data() + 32, second, 32);
 

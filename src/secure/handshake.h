@@ -14,9 +14,9 @@
 
 namespace orvi {
 
-inline constexpr const char* keygen_failed_text = "keygen";
-inline constexpr const char* foreign_hello_text = "máy kia dùng phiên bản Orvi khác";
-inline constexpr const char* key_agreement_failed_text = "trao đổi khoá thất bại";
+inline constexpr const char *keygen_failed_text = "keygen";
+inline constexpr const char *foreign_hello_text = "máy kia dùng phiên bản Orvi khác";
+inline constexpr const char *key_agreement_failed_text = "trao đổi khoá thất bại";
 
 struct SecureChannel {
     SecureReader reader;
@@ -28,6 +28,6 @@ struct SecureChannel {
 IoResult<SecureChannel> lan_handshake(sys::TcpStream stream, bool initiator);
 
 // "{:03} {:03}" of the big-endian value modulo 1,000,000.
-std::string verify_code_from(const std::array<std::uint8_t, 4>& sas);
+std::string verify_code_from(const std::array<std::uint8_t, 4> &sas);
 
 } // namespace orvi

@@ -21,7 +21,7 @@ SecureWriter make_secure_writer(AeadKey cipher, sys::TcpStream stream) {
 namespace {
 
 // Seals `plain` as the next frame and sends it (length, ciphertext, tag in one write).
-IoResult<void> seal_and_send(SecureWriter& writer, std::span<const std::uint8_t> plain) {
+IoResult<void> seal_and_send(SecureWriter &writer, std::span<const std::uint8_t> plain) {
     std::size_t length = plain.size() + aead_tag_size;
     writer.frame.resize(4 + length);
     if (!writer.cipher.seal(writer.frame_counter, plain, writer.frame.data() + 4))
@@ -37,7 +37,7 @@ IoResult<void> seal_and_send(SecureWriter& writer, std::span<const std::uint8_t>
 
 } // namespace
 
-IoResult<void> flush_sealed(SecureWriter& writer, std::size_t n) {
+IoResult<void> flush_sealed(SecureWriter &writer, std::size_t n) {
     n = std::min(n, writer.pending.size());
     auto result = seal_and_send(writer, std::span(writer.pending).first(n));
     // The bytes leave `pending` whatever happened to them.
@@ -45,13 +45,13 @@ IoResult<void> flush_sealed(SecureWriter& writer, std::size_t n) {
     return result;
 }
 
-IoResult<void> flush_pending(SecureWriter& writer) {
+IoResult<void> flush_pending(SecureWriter &writer) {
     if (writer.pending.empty())
         return {};
     return flush_sealed(writer, writer.pending.size());
 }
 
-IoResult<void> secure_write_all(SecureWriter& writer, std::span<const std::uint8_t> bytes) {
+IoResult<void> secure_write_all(SecureWriter &writer, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         // Bulk data seals straight from the caller's buffer: the frames are the same as if it
         // had passed through `pending`, without the copy.
@@ -62,7 +62,8 @@ IoResult<void> secure_write_all(SecureWriter& writer, std::span<const std::uint8
             continue;
         }
         std::size_t take = std::min(max_frame_plaintext - writer.pending.size(), bytes.size());
-        writer.pending.insert(writer.pending.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+        writer.pending.insert(writer.pending.end(), bytes.begin(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(take));
         bytes = bytes.subspan(take);
         if (writer.pending.size() >= max_frame_plaintext) {
             if (auto sent = flush_sealed(writer, max_frame_plaintext); !sent)
@@ -72,15 +73,15 @@ IoResult<void> secure_write_all(SecureWriter& writer, std::span<const std::uint8
     return {};
 }
 
-IoResult<void> secure_write_all(SecureWriter& writer, std::string_view bytes) {
+IoResult<void> secure_write_all(SecureWriter &writer, std::string_view bytes) {
     return secure_write_all(writer,
-                            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                            std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
 }
 
 namespace {
 
 // The next frame into `plaintext`; false at the clean end of the stream.
-IoResult<bool> read_frame(SecureReader& reader) {
+IoResult<bool> read_frame(SecureReader &reader) {
     std::uint8_t header[4];
     std::size_t have = 0;
     while (have < 4) {
@@ -114,7 +115,7 @@ IoResult<bool> read_frame(SecureReader& reader) {
 
 } // namespace
 
-IoResult<std::size_t> secure_read(SecureReader& reader, std::span<std::uint8_t> dest) {
+IoResult<std::size_t> secure_read(SecureReader &reader, std::span<std::uint8_t> dest) {
     if (dest.empty())
         return 0;
     while (reader.pos >= reader.plaintext.size()) {

@@ -22,9 +22,9 @@ inline constexpr std::size_t max_frame_plaintext = 65536;
 inline constexpr std::uint32_t min_frame_length = aead_tag_size;
 inline constexpr std::uint32_t max_frame_length = max_frame_plaintext + aead_tag_size;
 
-inline constexpr const char* frame_invalid_text = "khung dữ liệu không hợp lệ";
-inline constexpr const char* frame_tampered_text = "dữ liệu bị sửa đổi hoặc sai khoá";
-inline constexpr const char* seal_failed_text = "mã hoá thất bại";
+inline constexpr const char *frame_invalid_text = "khung dữ liệu không hợp lệ";
+inline constexpr const char *frame_tampered_text = "dữ liệu bị sửa đổi hoặc sai khoá";
+inline constexpr const char *seal_failed_text = "mã hoá thất bại";
 
 // An error of the kind "invalid data"; its display text is the message alone.
 inline std::unexpected<std::string> invalid_data_error(std::string message) {
@@ -51,14 +51,14 @@ SecureReader make_secure_reader(AeadKey cipher, sys::TcpStream stream);
 SecureWriter make_secure_writer(AeadKey cipher, sys::TcpStream stream);
 
 // Buffers the bytes and sends every full 65,536-byte frame that gathers.
-IoResult<void> secure_write_all(SecureWriter& writer, std::span<const std::uint8_t> bytes);
-IoResult<void> secure_write_all(SecureWriter& writer, std::string_view bytes);
+IoResult<void> secure_write_all(SecureWriter &writer, std::span<const std::uint8_t> bytes);
+IoResult<void> secure_write_all(SecureWriter &writer, std::string_view bytes);
 // Seals the first n pending bytes as one frame and sends it.
-IoResult<void> flush_sealed(SecureWriter& writer, std::size_t n);
+IoResult<void> flush_sealed(SecureWriter &writer, std::size_t n);
 // Flushes everything pending, when anything is.
-IoResult<void> flush_pending(SecureWriter& writer);
+IoResult<void> flush_pending(SecureWriter &writer);
 
 // At least 1 byte (for a non-empty dest), never from two frames; 0 at the clean end of the stream.
-IoResult<std::size_t> secure_read(SecureReader& reader, std::span<std::uint8_t> dest);
+IoResult<std::size_t> secure_read(SecureReader &reader, std::span<std::uint8_t> dest);
 
 } // namespace orvi

@@ -19,7 +19,7 @@ template <typename T> using IoResult = std::expected<T, std::string>;
 struct IpAddress {
     bool v6 = false;
     std::array<std::uint8_t, 16> bytes{}; // IPv4 in the first four
-    bool operator==(const IpAddress&) const = default;
+    bool operator==(const IpAddress &) const = default;
 
     static IpAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
         IpAddress ip;
@@ -31,28 +31,28 @@ struct IpAddress {
 struct SocketAddress {
     IpAddress ip;
     std::uint16_t port = 0;
-    bool operator==(const SocketAddress&) const = default;
+    bool operator==(const SocketAddress &) const = default;
 };
 
 // Dotted decimal for IPv4, the standard short form for IPv6.
-std::string ip_to_text(const IpAddress& ip);
-std::optional<IpAddress> ip_from_text(const std::string& text);
+std::string ip_to_text(const IpAddress &ip);
+std::optional<IpAddress> ip_from_text(const std::string &text);
 
 // The text of a read that ended because the other side closed the connection.
-inline constexpr const char* connection_closed_text = "kết nối bị ngắt";
+inline constexpr const char *connection_closed_text = "kết nối bị ngắt";
 
 // A connected stream socket. Reads block up to the read time-out (none by default).
 class TcpStream {
 public:
     TcpStream() = default;
     explicit TcpStream(std::intptr_t handle) : m_handle(handle) {}
-    TcpStream(TcpStream&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
-    TcpStream& operator=(TcpStream&& other) noexcept;
-    TcpStream(const TcpStream&) = delete;
-    TcpStream& operator=(const TcpStream&) = delete;
+    TcpStream(TcpStream &&other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+    TcpStream &operator=(TcpStream &&other) noexcept;
+    TcpStream(const TcpStream &) = delete;
+    TcpStream &operator=(const TcpStream &) = delete;
     ~TcpStream();
 
-    static IoResult<TcpStream> connect(const SocketAddress& to, std::chrono::milliseconds timeout);
+    static IoResult<TcpStream> connect(const SocketAddress &to, std::chrono::milliseconds timeout);
 
     IoResult<void> set_read_timeout(std::chrono::milliseconds timeout);
     // Up to dest.size() bytes; 0 at the end of the stream (or for an empty dest).
@@ -77,13 +77,13 @@ IoResult<std::pair<TcpStream, TcpStream>> stream_pair_for_testing();
 class TcpListener {
 public:
     TcpListener() = default;
-    TcpListener(TcpListener&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
-    TcpListener& operator=(TcpListener&& other) noexcept;
-    TcpListener(const TcpListener&) = delete;
-    TcpListener& operator=(const TcpListener&) = delete;
+    TcpListener(TcpListener &&other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+    TcpListener &operator=(TcpListener &&other) noexcept;
+    TcpListener(const TcpListener &) = delete;
+    TcpListener &operator=(const TcpListener &) = delete;
     ~TcpListener();
 
-    static IoResult<TcpListener> bind(const SocketAddress& at, int backlog);
+    static IoResult<TcpListener> bind(const SocketAddress &at, int backlog);
     IoResult<TcpStream> accept();
     std::uint16_t local_port() const;
 
@@ -100,16 +100,16 @@ struct Datagram {
 class UdpSocket {
 public:
     UdpSocket() = default;
-    UdpSocket(UdpSocket&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
-    UdpSocket& operator=(UdpSocket&& other) noexcept;
-    UdpSocket(const UdpSocket&) = delete;
-    UdpSocket& operator=(const UdpSocket&) = delete;
+    UdpSocket(UdpSocket &&other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+    UdpSocket &operator=(UdpSocket &&other) noexcept;
+    UdpSocket(const UdpSocket &) = delete;
+    UdpSocket &operator=(const UdpSocket &) = delete;
     ~UdpSocket();
 
-    static IoResult<UdpSocket> bind(const SocketAddress& at);
+    static IoResult<UdpSocket> bind(const SocketAddress &at);
     IoResult<void> set_broadcast(bool on);
     IoResult<void> set_read_timeout(std::chrono::milliseconds timeout);
-    IoResult<void> send_to(std::span<const std::uint8_t> bytes, const SocketAddress& to);
+    IoResult<void> send_to(std::span<const std::uint8_t> bytes, const SocketAddress &to);
     // Waits up to the read time-out for one datagram.
     IoResult<Datagram> recv_from(std::span<std::uint8_t> buffer);
     std::uint16_t local_port() const;

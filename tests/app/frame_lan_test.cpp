@@ -7,7 +7,7 @@
 namespace orvi {
 namespace {
 
-void push(App& app, LanEventKind kind, std::string peer, std::string detail) {
+void push(App &app, LanEventKind kind, std::string peer, std::string detail) {
     app.lan.lock()->events.push_back(LanEvent{kind, std::move(peer), std::move(detail)});
 }
 
@@ -16,10 +16,10 @@ TEST(FrameLan, EventsBecomeNoticesAndTheListIsEmptied) {
         LanEventKind kind;
         std::string peer, detail, title, body;
     };
-    for (const Case& c : {
+    for (const Case &c : {
              Case{LanEventKind::FilesReceived, "Máy An", "Ảnh hè.zip", "Đã nhận Ảnh hè.zip", "Máy An"},
-             Case{LanEventKind::Delivered, "Máy An", "Báo cáo quý ba năm nay.pdf", "Đã gửi Báo cáo quý ba năm…",
-                  "Máy An"},
+             Case{LanEventKind::Delivered, "Máy An", "Báo cáo quý ba năm nay.pdf",
+                  "Đã gửi Báo cáo quý ba năm…", "Máy An"},
              Case{LanEventKind::Failure, "192.168.100.200", "dữ liệu bị sửa đổi hoặc sai khoá",
                   "Lỗi với 192.168.100.200", "dữ liệu bị sửa đổi hoặc …"},
              Case{LanEventKind::Failure, "fe80::1234:5678:9abc:def0", "bad path", "Lỗi với fe80::1234:5678:…",

@@ -4,20 +4,19 @@
 
 #include <gtest/gtest.h>
 
-
 namespace orvi {
 namespace {
 
 TEST(Discovery, PortFieldParsesStrictly) {
     struct Case {
-        const char* text;
+        const char *text;
         std::optional<std::uint16_t> port;
     };
-    for (const Case& c : {Case{"47821", 47821}, Case{"+8080", 8080}, Case{"0", 0}, Case{"65535", 65535},
-                          Case{"65536", std::nullopt}, Case{"70000", std::nullopt}, Case{"8080 ", std::nullopt},
-                          Case{" 8080", std::nullopt}, Case{"-1", std::nullopt}, Case{"", std::nullopt},
-                          Case{"+", std::nullopt}, Case{"++1", std::nullopt}, Case{"abc", std::nullopt},
-                          Case{"99999999999999999999", std::nullopt}})
+    for (const Case &c : {Case{"47821", 47821}, Case{"+8080", 8080}, Case{"0", 0}, Case{"65535", 65535},
+                          Case{"65536", std::nullopt}, Case{"70000", std::nullopt},
+                          Case{"8080 ", std::nullopt}, Case{" 8080", std::nullopt}, Case{"-1", std::nullopt},
+                          Case{"", std::nullopt}, Case{"+", std::nullopt}, Case{"++1", std::nullopt},
+                          Case{"abc", std::nullopt}, Case{"99999999999999999999", std::nullopt}})
         EXPECT_EQ(parse_port(c.text), c.port) << c.text;
 }
 
@@ -31,7 +30,7 @@ TEST(Discovery, AnnouncementsOfOtherMachinesAreRead) {
     EXPECT_EQ(parse_announcement("ORVI2|abc||x", "own")->port, 47821);
     EXPECT_EQ(parse_announcement("ORVI2|abc||1", "own")->device_name, "");
 
-    for (const char* ignored : {"ORVI2|abc|A", "ORVI2|abc|A|1|2", "ORVI1|abc|A|47821", "orvi2|abc|A|47821",
+    for (const char *ignored : {"ORVI2|abc|A", "ORVI2|abc|A|1|2", "ORVI1|abc|A|47821", "orvi2|abc|A|47821",
                                 "ORVI2|own|A|47821", "", "|||"})
         EXPECT_FALSE(parse_announcement(ignored, "own")) << ignored;
 }
@@ -48,12 +47,12 @@ TEST(Discovery, NamesAreCutToFortyCharactersAndDecodedLeniently) {
 
 TEST(Discovery, PeersSortByNameBytesAndStayStable) {
     std::vector<PeerEntry> peers;
-    for (auto [id, name] : std::vector<std::pair<const char*, const char*>>{
+    for (auto [id, name] : std::vector<std::pair<const char *, const char *>>{
              {"1", "an"}, {"2", "Ânh"}, {"3", "Anh"}, {"4", "An"}, {"5", "Anh"}})
         peers.push_back(PeerEntry{id, Peer{name, {}, 47821, {}}});
     sort_peers_by_name(peers);
     std::vector<std::string> order;
-    for (const auto& p : peers)
+    for (const auto &p : peers)
         order.push_back(p.peer.device_name + "#" + p.device_id);
     EXPECT_EQ(order, (std::vector<std::string>{"An#4", "Anh#3", "Anh#5", "an#1", "Ânh#2"}));
 }
@@ -80,7 +79,7 @@ TEST(Identity, DeviceNameFallsBackFromComputerNameToHostName) {
 TEST(Identity, DeviceIdIsLowerHexWithoutLeadingZeros) {
     std::string a = make_device_id();
     std::string b = make_device_id();
-    for (const auto& id : {a, b})
+    for (const auto &id : {a, b})
         EXPECT_TRUE(!id.empty() && id.size() <= 16 && id[0] != '0' &&
                     id.find_first_not_of("0123456789abcdef") == std::string::npos)
             << id;

@@ -15,7 +15,7 @@
 
 using namespace orvi;
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: orvi_lan_node INBOX [--send-text TEXT]\n");
         return 2;
@@ -41,20 +41,21 @@ int main(int argc, char** argv) {
             own_name = lan->device_name;
         }
         std::string names;
-        for (const auto& entry : peers)
+        for (const auto &entry : peers)
             names += (names.empty() ? "" : ",") + entry.peer.device_name;
         if (names != last_peers) {
             std::printf("peers %s\n", names.c_str());
             last_peers = names;
         }
-        for (const auto& event : events)
-            std::printf("event %d %s %s\n", static_cast<int>(event.kind), event.peer.c_str(), event.detail.c_str());
+        for (const auto &event : events)
+            std::printf("event %d %s %s\n", static_cast<int>(event.kind), event.peer.c_str(),
+                        event.detail.c_str());
         std::fflush(stdout);
         if (!text_to_send.empty() && !sent && !peers.empty()) {
             sent = true;
-            const Peer& peer = peers.front().peer;
-            std::thread(lan_send_text, own_name, text_to_send, peer.device_name, sys::SocketAddress{peer.ip, peer.port},
-                        std::as_const(state), repaint)
+            const Peer &peer = peers.front().peer;
+            std::thread(lan_send_text, own_name, text_to_send, peer.device_name,
+                        sys::SocketAddress{peer.ip, peer.port}, std::as_const(state), repaint)
                 .detach();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

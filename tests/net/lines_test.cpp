@@ -8,7 +8,8 @@ namespace {
 TEST(LanLines, HelloLineIsCompactInKeyOrderWithEscapes) {
     Hello hello{"Máy An", "text", "a\"b\\c\nd\x01\t", 0, 0, ""};
     EXPECT_EQ(hello_line(hello),
-              "{\"from\":\"Máy An\",\"kind\":\"text\",\"text\":\"a\\\"b\\\\c\\nd\\u0001\\t\",\"count\":0,\"total\":0,"
+              "{\"from\":\"Máy "
+              "An\",\"kind\":\"text\",\"text\":\"a\\\"b\\\\c\\nd\\u0001\\t\",\"count\":0,\"total\":0,"
               "\"label\":\"\"}\n");
     EXPECT_EQ(entry_line(Entry{"Ảnh/hè 2024.jpg", 18446744073709551615ull}),
               "{\"rel\":\"Ảnh/hè 2024.jpg\",\"size\":18446744073709551615}\n");
@@ -27,12 +28,12 @@ TEST(LanLines, WrittenLinesReadBack) {
 
 TEST(LanLines, HelloReaderAcceptsWhatThePeerProtocolAllows) {
     struct Case {
-        const char* line;
-        const char* from;
+        const char *line;
+        const char *from;
         std::uint64_t count;
-        const char* label;
+        const char *label;
     };
-    for (const Case& c : {
+    for (const Case &c : {
              Case{R"({"kind":"files","label":"L","count":2,"from":"A"})", "A", 2, "L"},
              Case{R"({"from":"A","kind":"x","extra":{"deep":[1,2,{"from":1}]},"other":null})", "A", 0, ""},
              Case{" \t\r\n{\"from\":\"A\",\"kind\":\"files\"} \r\n", "A", 0, ""},
@@ -48,10 +49,10 @@ TEST(LanLines, HelloReaderAcceptsWhatThePeerProtocolAllows) {
 
 TEST(LanLines, HelloReaderRefusesMalformedLines) {
     struct Case {
-        const char* line;
-        const char* message_part;
+        const char *line;
+        const char *message_part;
     };
-    for (const Case& c : {
+    for (const Case &c : {
              Case{R"({"from":"A","kind":"files","from":"B"})", "duplicate field `from`"},
              Case{R"({"kind":"files"})", "missing field `from`"},
              Case{R"({"from":"A"})", "missing field `kind`"},
@@ -70,7 +71,8 @@ TEST(LanLines, HelloReaderRefusesMalformedLines) {
          }) {
         auto hello = parse_hello(c.line);
         ASSERT_FALSE(hello) << c.line;
-        EXPECT_NE(hello.error().find(c.message_part), std::string::npos) << c.line << " gave " << hello.error();
+        EXPECT_NE(hello.error().find(c.message_part), std::string::npos)
+            << c.line << " gave " << hello.error();
     }
 }
 

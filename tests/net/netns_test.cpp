@@ -48,7 +48,8 @@ struct NamespacePair : ::testing::Test {
         int octet = 1 + (::getpid() + next_pair * 7) % 250;
         std::vector<std::vector<std::string>> steps = {
             {"ip", "netns", "add", ns_b},
-            {"ip", "link", "add", veth_a, "netns", ns_a, "type", "veth", "peer", "name", veth_b, "netns", ns_b},
+            {"ip", "link", "add", veth_a, "netns", ns_a, "type", "veth", "peer", "name", veth_b, "netns",
+             ns_b},
         };
         for (auto [ns, veth, host] : {std::tuple{ns_a, veth_a, 1}, std::tuple{ns_b, veth_b, 2}}) {
             std::string address = "10.231." + std::to_string(octet) + "." + std::to_string(host) + "/24";
@@ -58,9 +59,10 @@ struct NamespacePair : ::testing::Test {
             // The limited broadcast 255.255.255.255 needs a route; this one leads only to the pair.
             steps.push_back({"ip", "-n", ns, "route", "add", "default", "dev", veth});
         }
-        for (const auto& step : steps) {
+        for (const auto &step : steps) {
             auto result = run(step);
-            ASSERT_EQ(result.exit_code, 0) << step[0] << " " << step[1] << " " << step[2] << ": " << result.err;
+            ASSERT_EQ(result.exit_code, 0)
+                << step[0] << " " << step[1] << " " << step[2] << ": " << result.err;
         }
     }
 
@@ -73,7 +75,7 @@ struct NamespacePair : ::testing::Test {
         }
     }
 
-    std::unique_ptr<ChildProcess> start(const std::string& ns, const std::string& name,
+    std::unique_ptr<ChildProcess> start(const std::string &ns, const std::string &name,
                                         std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {"ip", "netns", "exec", ns, ORVI_LAN_NODE, (temp / name).string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
@@ -81,7 +83,7 @@ struct NamespacePair : ::testing::Test {
     }
 
     // The last "peers" line the node printed.
-    static std::optional<std::string> peers_of(const ChildProcess& node) {
+    static std::optional<std::string> peers_of(const ChildProcess &node) {
         std::istringstream lines(node.out());
         std::optional<std::string> last;
         for (std::string line; std::getline(lines, line);)
@@ -123,10 +125,11 @@ TEST_F(NamespacePair, TextSentToADiscoveredPeerArrives) {
         GTEST_SKIP() << skip_reason;
     node_a = start(ns_a, "Máy A");
     node_b = start(ns_b, "Máy B", {"--send-text", "Xin chào từ B"});
-    ASSERT_TRUE(wait_until([&] { return node_a->out().find("event 0 Máy B Xin chào từ B") != std::string::npos; },
-                           5s))
+    ASSERT_TRUE(wait_until(
+        [&] { return node_a->out().find("event 0 Máy B Xin chào từ B") != std::string::npos; }, 5s))
         << node_a->out() << node_a->err();
-    ASSERT_TRUE(wait_until([&] { return node_b->out().find("event 2 Máy A Đoạn chữ") != std::string::npos; }, 5s))
+    ASSERT_TRUE(
+        wait_until([&] { return node_b->out().find("event 2 Máy A Đoạn chữ") != std::string::npos; }, 5s))
         << node_b->out();
 }
 

@@ -15,9 +15,10 @@ TEST(ReceivedPath, PlainRelativePathsAreSplitIntoNames) {
         std::string rel;
         Parts parts;
     };
-    for (const Case& c : {Case{"a", {"a"}}, Case{"a/./b", {"a", "b"}}, Case{"a//b", {"a", "b"}},
-                          Case{"a\\b/c", {"a", "b", "c"}}, Case{"Ảnh hè/ngày 1.jpg", {"Ảnh hè", "ngày 1.jpg"}},
-                          Case{"a/b/", {"a", "b"}}, Case{"..a/b..", {"..a", "b.."}}, Case{".gitignore", {".gitignore"}}}) {
+    for (const Case &c :
+         {Case{"a", {"a"}}, Case{"a/./b", {"a", "b"}}, Case{"a//b", {"a", "b"}},
+          Case{"a\\b/c", {"a", "b", "c"}}, Case{"Ảnh hè/ngày 1.jpg", {"Ảnh hè", "ngày 1.jpg"}},
+          Case{"a/b/", {"a", "b"}}, Case{"..a/b..", {"..a", "b.."}}, Case{".gitignore", {".gitignore"}}}) {
         auto parts = sanitise_rel(c.rel);
         ASSERT_TRUE(parts) << c.rel;
         EXPECT_EQ(*parts, c.parts) << c.rel;
@@ -36,11 +37,11 @@ TEST(ReceivedPath, AnythingButPlainNamesIsABadPath) {
 
 TEST(ReceivedPath, StemAndExtensionSplitAtTheLastDot) {
     struct Case {
-        const char* name;
-        const char* stem;
-        const char* ext;
+        const char *name;
+        const char *stem;
+        const char *ext;
     };
-    for (const Case& c : {Case{"report.pdf", "report", ".pdf"}, Case{"archive.tar.gz", "archive.tar", ".gz"},
+    for (const Case &c : {Case{"report.pdf", "report", ".pdf"}, Case{"archive.tar.gz", "archive.tar", ".gz"},
                           Case{"Photos", "Photos", ""}, Case{".gitignore", ".gitignore", ""},
                           Case{"a.", "a", "."}, Case{"..x", ".", ".x"}}) {
         auto [stem, ext] = split_stem_ext(c.name);

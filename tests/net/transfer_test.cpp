@@ -35,7 +35,7 @@ struct Loopback : ::testing::Test {
     Shared<LanState> receiver_state = state_named("Máy nhận");
     Shared<LanState> sender_state = state_named("Máy gửi");
 
-    static Shared<LanState> state_named(const std::string& name) {
+    static Shared<LanState> state_named(const std::string &name) {
         LanState state;
         state.device_name = name;
         return Shared<LanState>(std::move(state));
@@ -82,46 +82,46 @@ struct Loopback : ::testing::Test {
         });
     }
 
-    std::uint64_t new_outgoing_row(const std::string& label, std::uint64_t total) {
+    std::uint64_t new_outgoing_row(const std::string &label, std::uint64_t total) {
         auto lan = sender_state.lock();
         std::uint64_t id = ++lan->last_id;
-        lan->transfers.insert(lan->transfers.begin(),
-                              Transfer{"Máy nhận", label, "", std::nullopt, id, 0, total, true,
-                                       TransferStatus::Connecting});
+        lan->transfers.insert(lan->transfers.begin(), Transfer{"Máy nhận", label, "", std::nullopt, id, 0,
+                                                               total, true, TransferStatus::Connecting});
         return id;
     }
 
     // Sends the staged paths as the send click would and waits for the sender to finish.
-    std::uint64_t send(const std::vector<fs::path>& staged, const std::string& label, LanTimings timings = {}) {
+    std::uint64_t send(const std::vector<fs::path> &staged, const std::string &label,
+                       LanTimings timings = {}) {
         std::vector<SendItem> items;
-        for (const auto& path : staged)
+        for (const auto &path : staged)
             collect_send_files(path, path.parent_path(), items);
         std::uint64_t total = 0;
-        for (const auto& item : items)
+        for (const auto &item : items)
             total += item.size;
         return send_items(items, label, total, timings);
     }
 
-    std::uint64_t send_items(const std::vector<SendItem>& items, const std::string& label, std::uint64_t total,
-                             LanTimings timings = {}) {
+    std::uint64_t send_items(const std::vector<SendItem> &items, const std::string &label,
+                             std::uint64_t total, LanTimings timings = {}) {
         std::uint64_t id = new_outgoing_row(label, total);
-        lan_send_files_for_testing("Máy gửi", items, label, "Máy nhận", address(), sender_state, repaint, id, total,
-                                   timings);
+        lan_send_files_for_testing("Máy gửi", items, label, "Máy nhận", address(), sender_state, repaint, id,
+                                   total, timings);
         if (server.joinable())
             server.join();
         return id;
     }
 
-    static Transfer row(Shared<LanState>& state, std::uint64_t id) {
+    static Transfer row(Shared<LanState> &state, std::uint64_t id) {
         auto lan = state.lock();
-        Transfer* found = find_transfer(*lan, id);
+        Transfer *found = find_transfer(*lan, id);
         return found ? *found : Transfer{};
     }
 
-    static std::vector<LanEvent> events(Shared<LanState>& state) { return state.snapshot().events; }
+    static std::vector<LanEvent> events(Shared<LanState> &state) { return state.snapshot().events; }
 };
 
-std::vector<std::string> tree(const fs::path& root) {
+std::vector<std::string> tree(const fs::path &root) {
     std::vector<std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
         out.push_back(fs::relative(it->path(), root).string() + (it->is_directory() ? "/" : ""));
@@ -132,7 +132,7 @@ std::vector<std::string> tree(const fs::path& root) {
 std::string random_bytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(n, '\0');
-    for (auto& c : s)
+    for (auto &c : s)
         c = static_cast<char>(rng());
     return s;
 }
@@ -148,7 +148,7 @@ TEST_F(Loopback, FolderOfNestedFilesArrivesByteIdentical) {
         {"lớn.bin", random_bytes(65536 * 3 + 17, 2)},
         {"rất lớn.bin", random_bytes(3 * 1024 * 1024 + 5, 3)}, // read ahead and written behind
     };
-    for (const auto& [rel, bytes] : files)
+    for (const auto &[rel, bytes] : files)
         write_file(photos / rel, bytes);
     fs::create_directories(inbox);
     write_file(inbox / "Ảnh hè", "an older file with the same name");
@@ -169,12 +169,12 @@ TEST_F(Loopback, FolderOfNestedFilesArrivesByteIdentical) {
     EXPECT_EQ(in.save_dir, inbox);
 
     fs::path landed = inbox / "Ảnh hè (1)";
-    for (const auto& [rel, bytes] : files)
+    for (const auto &[rel, bytes] : files)
         EXPECT_EQ(read_file(landed / rel), bytes) << rel;
-    EXPECT_EQ(tree(inbox), (std::vector<std::string>{"Ảnh hè", "Ảnh hè (1)/", "Ảnh hè (1)/lớn.bin",
-                                                      "Ảnh hè (1)/rất lớn.bin", "Ảnh hè (1)/rỗng.bin", "Ảnh hè (1)/Đà Lạt/",
-                                                      "Ảnh hè (1)/Đà Lạt/ghi chú.txt", "Ảnh hè (1)/Đà Lạt/ngày 1/",
-                                                      "Ảnh hè (1)/Đà Lạt/ngày 1/hồ Xuân Hương.jpg"}));
+    EXPECT_EQ(tree(inbox), (std::vector<std::string>{
+                               "Ảnh hè", "Ảnh hè (1)/", "Ảnh hè (1)/lớn.bin", "Ảnh hè (1)/rất lớn.bin",
+                               "Ảnh hè (1)/rỗng.bin", "Ảnh hè (1)/Đà Lạt/", "Ảnh hè (1)/Đà Lạt/ghi chú.txt",
+                               "Ảnh hè (1)/Đà Lạt/ngày 1/", "Ảnh hè (1)/Đà Lạt/ngày 1/hồ Xuân Hương.jpg"}));
     EXPECT_EQ(read_file(inbox / "Ảnh hè"), "an older file with the same name");
 
     auto sent = events(sender_state);
@@ -223,8 +223,9 @@ TEST_F(Loopback, VanishedFileFailsTheBatchOnBothSides) {
     for (std::uint64_t size : {5ull, 2ull * 1024 * 1024}) {
         write_file(temp / "ok.txt", "ok");
         serve_one();
-        auto id = send_items({SendItem{temp / "ok.txt", "ok.txt", 2}, SendItem{temp / "gone.bin", "gone.bin", size}},
-                             "2 mục", 2 + size);
+        auto id = send_items(
+            {SendItem{temp / "ok.txt", "ok.txt", 2}, SendItem{temp / "gone.bin", "gone.bin", size}}, "2 mục",
+            2 + size);
         EXPECT_EQ(row(sender_state, id).status, TransferStatus::Failed);
         auto sent = events(sender_state);
         ASSERT_FALSE(sent.empty());
@@ -294,8 +295,8 @@ TEST_F(Loopback, OfferCarriesTheConnectionsCode) {
     serve_one();
     std::uint64_t id = new_outgoing_row("x.txt", 3);
     std::thread sender([&] {
-        lan_send_files_for_testing("Máy gửi", {SendItem{temp / "x.txt", "x.txt", 3}}, "x.txt", "Máy nhận", address(),
-                                   sender_state, repaint, id, 3, {});
+        lan_send_files_for_testing("Máy gửi", {SendItem{temp / "x.txt", "x.txt", 3}}, "x.txt", "Máy nhận",
+                                   address(), sender_state, repaint, id, 3, {});
     });
     ASSERT_TRUE(wait_until([&] { return !receiver_state.snapshot().offers.empty(); }, 5s));
     auto offer = receiver_state.snapshot().offers.at(0);
@@ -334,7 +335,8 @@ TEST_F(Loopback, TextArrivesAsAnEvent) {
 
 TEST_F(Loopback, TextTooLongForOneLineFailsOnBothSides) {
     serve_one();
-    lan_send_text_for_testing("Máy gửi", std::string(70000, 'a'), "Máy nhận", address(), sender_state, repaint, {});
+    lan_send_text_for_testing("Máy gửi", std::string(70000, 'a'), "Máy nhận", address(), sender_state,
+                              repaint, {});
     server.join();
     auto received = events(receiver_state);
     ASSERT_EQ(received.size(), 1u);
@@ -372,7 +374,7 @@ TEST_F(Loopback, ForeignProgramIsReportedBySender) {
         if (!stream)
             return;
         std::string hello = "HTTP/1.1 400 Bad Request\r\n\r\n" + std::string(20, ' ');
-        (void)stream->write_all({reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()});
+        (void)stream->write_all({reinterpret_cast<const std::uint8_t *>(hello.data()), hello.size()});
         std::uint8_t sink[64];
         (void)stream->read_some(sink);
     });
@@ -398,11 +400,11 @@ struct HostileSender : Loopback {
         ASSERT_EQ(secure_read(channel->reader, std::span(&answer_byte, 1)).value_or(0), 1u);
         ASSERT_EQ(answer_byte, 1);
     }
-    void entry(const std::string& rel, const std::string& bytes) {
+    void entry(const std::string &rel, const std::string &bytes) {
         (void)write_entry_line(channel->writer, Entry{rel, bytes.size()});
         (void)secure_write_all(channel->writer, bytes);
     }
-    void entry_line_raw(const std::string& line) { (void)secure_write_all(channel->writer, line); }
+    void entry_line_raw(const std::string &line) { (void)secure_write_all(channel->writer, line); }
     void finish() {
         (void)flush_pending(channel->writer);
         channel.reset();
@@ -417,14 +419,13 @@ struct HostileSender : Loopback {
         return received[0].detail;
     }
     // The temporary folder holds only the sender's side of the test and the empty inbox.
-    void expect_nothing_written() {
-        EXPECT_EQ(tree(temp.path()), std::vector<std::string>{"Nhận/"});
-    }
+    void expect_nothing_written() { EXPECT_EQ(tree(temp.path()), std::vector<std::string>{"Nhận/"}); }
 };
 
 TEST_F(HostileSender, PathsOutsideTheInboxFailBeforeAnythingIsWritten) {
-    for (std::string rel : std::vector<std::string>{"../x", "../../etc/passwd", "/etc/x", std::string("a\0b", 3), "C:x",
-                                                    "\\\\srv\\share\\x", "./x", "a/../../x", "a\x1b[31m"}) {
+    for (std::string rel :
+         std::vector<std::string>{"../x", "../../etc/passwd", "/etc/x", std::string("a\0b", 3), "C:x",
+                                  "\\\\srv\\share\\x", "./x", "a/../../x", "a\x1b[31m"}) {
         TearDown();
         stop = false;
         SetUp();
@@ -475,8 +476,9 @@ TEST_F(HostileSender, CloseInsideTheSecondFileRemovesBoth) {
 }
 
 TEST_F(HostileSender, InvalidEntryLinesFailTheBatch) {
-    for (std::string line : {std::string("{\"rel\":\"a\"}\n"), std::string("{\"rel\":\"a\",\"size\":-5}\n"),
-                             std::string("{\"rel\":\"a\",\"rel\":\"b\",\"size\":1}\n"), std::string(70000, '{')}) {
+    for (std::string line :
+         {std::string("{\"rel\":\"a\"}\n"), std::string("{\"rel\":\"a\",\"size\":-5}\n"),
+          std::string("{\"rel\":\"a\",\"rel\":\"b\",\"size\":1}\n"), std::string(70000, '{')}) {
         TearDown();
         stop = false;
         SetUp();
@@ -501,7 +503,8 @@ TEST_F(HostileSender, ExtraEntriesBeyondTheCountAreNotRead) {
 TEST(ResolveOffer, AnswersTheFirstOfferWithTheIdOnly) {
     auto one = make_channel<bool>();
     auto two = make_channel<bool>();
-    std::vector<IncomingOffer> offers{{one.sender, "A", "a", "000 001", 4, 1}, {two.sender, "B", "b", "000 002", 5, 2}};
+    std::vector<IncomingOffer> offers{{one.sender, "A", "a", "000 001", 4, 1},
+                                      {two.sender, "B", "b", "000 002", 5, 2}};
     resolve_offer(offers, 9, true);
     EXPECT_EQ(offers.size(), 2u);
     resolve_offer(offers, 5, false);

@@ -10,7 +10,8 @@
 
 namespace orvi::testing {
 
-inline std::pair<SecureChannel, SecureChannel> handshake_both(sys::TcpStream initiator, sys::TcpStream responder) {
+inline std::pair<SecureChannel, SecureChannel> handshake_both(sys::TcpStream initiator,
+                                                              sys::TcpStream responder) {
     auto other = std::async(std::launch::async, [&] { return lan_handshake(std::move(responder), false); });
     auto first = lan_handshake(std::move(initiator), true);
     auto second = other.get();
@@ -26,8 +27,8 @@ inline std::pair<SecureChannel, SecureChannel> channel_pair() {
     return handshake_both(std::move(ends->first), std::move(ends->second));
 }
 
-inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+inline std::span<const std::uint8_t> bytes_of(const std::string &s) {
+    return {reinterpret_cast<const std::uint8_t *>(s.data()), s.size()};
 }
 
 } // namespace orvi::testing

@@ -27,7 +27,8 @@ TEST(Handshake, BothSidesAgreeOnKeysAndCodeOverLoopbackTcp) {
     EXPECT_EQ(a.verify_code, b.verify_code);
     ASSERT_EQ(a.verify_code.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i)
-        EXPECT_TRUE(i == 3 ? a.verify_code[i] == ' ' : std::isdigit(static_cast<unsigned char>(a.verify_code[i])))
+        EXPECT_TRUE(i == 3 ? a.verify_code[i] == ' '
+                           : std::isdigit(static_cast<unsigned char>(a.verify_code[i])))
             << a.verify_code;
 
     // Each direction opens with the other side's sealing key.
@@ -38,10 +39,10 @@ TEST(Handshake, BothSidesAgreeOnKeysAndCodeOverLoopbackTcp) {
     std::uint8_t buf[64];
     auto n = secure_read(b.reader, buf);
     ASSERT_TRUE(n) << n.error();
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), *n), "xin chào");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), *n), "xin chào");
     n = secure_read(a.reader, buf);
     ASSERT_TRUE(n) << n.error();
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), *n), "tạm biệt");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), *n), "tạm biệt");
 }
 
 TEST(Handshake, CodesDifferBetweenConnections) {
@@ -55,11 +56,12 @@ TEST(Handshake, CodesDifferBetweenConnections) {
 TEST(Handshake, VerifyCodeFormat) {
     struct Case {
         std::array<std::uint8_t, 4> sas;
-        const char* code;
+        const char *code;
     };
-    for (const Case& c : {Case{{0x00, 0x0F, 0x42, 0x47}, "000 007"}, Case{{0, 0, 0, 0}, "000 000"},
-                          Case{{0xFF, 0xFF, 0xFF, 0xFF}, "967 295"}, Case{{0x00, 0x0F, 0x42, 0x3F}, "999 999"},
-                          Case{{0x00, 0x00, 0x30, 0x39}, "012 345"}})
+    for (const Case &c :
+         {Case{{0x00, 0x0F, 0x42, 0x47}, "000 007"}, Case{{0, 0, 0, 0}, "000 000"},
+          Case{{0xFF, 0xFF, 0xFF, 0xFF}, "967 295"}, Case{{0x00, 0x0F, 0x42, 0x3F}, "999 999"},
+          Case{{0x00, 0x00, 0x30, 0x39}, "012 345"}})
         EXPECT_EQ(verify_code_from(c.sas), c.code);
 }
 
@@ -83,7 +85,7 @@ struct RawPeer : ::testing::Test {
     void take_our_hello() {
         std::uint8_t hello[36];
         ASSERT_TRUE(theirs.read_exact(hello));
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(hello), 4), "ORH1");
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(hello), 4), "ORH1");
     }
 };
 
@@ -95,10 +97,11 @@ TEST_F(RawPeer, ForeignMagicIsRefusedBeforeKeyAgreement) {
 
 TEST_F(RawPeer, LowOrderPublicKeyFailsKeyAgreement) {
     // The zero point and the point of order 8 both give an all-zero shared secret.
-    std::string order8("\xe0\xeb\x7a\x7c\x3b\x41\xb8\xae\x16\x56\xe3\xfa\xf1\x9f\xc4\x6a\xda\x09\x8d\xeb\x9c\x32\xb1\xfd"
-                       "\x86\x62\x05\x16\x5f\x49\xb8\x00",
-                       32);
-    for (const std::string& key : {std::string(32, '\0'), order8}) {
+    std::string order8(
+        "\xe0\xeb\x7a\x7c\x3b\x41\xb8\xae\x16\x56\xe3\xfa\xf1\x9f\xc4\x6a\xda\x09\x8d\xeb\x9c\x32\xb1\xfd"
+        "\x86\x62\x05\x16\x5f\x49\xb8\x00",
+        32);
+    for (const std::string &key : {std::string(32, '\0'), order8}) {
         SetUp();
         ASSERT_TRUE(theirs.write_all(bytes_of("ORH1" + key)));
         EXPECT_EQ(handshake_error(false), "trao đổi khoá thất bại");

@@ -16,7 +16,7 @@ using testing::bytes_of;
 std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed = 1) {
     std::vector<std::uint8_t> out(n);
     std::mt19937 rng(seed);
-    for (auto& b : out)
+    for (auto &b : out)
         b = static_cast<std::uint8_t>(rng());
     return out;
 }
@@ -70,7 +70,7 @@ TEST_F(SealedStream, WritesGatherIntoFullFramesUntilFlushed) {
         std::uint64_t frames_sent;
         std::size_t pending;
     };
-    for (const Case& c : {Case{65535, 0, 65535}, Case{65536, 1, 0}, Case{150000, 2, 18928}, Case{0, 0, 0}}) {
+    for (const Case &c : {Case{65535, 0, 65535}, Case{65536, 1, 0}, Case{150000, 2, 18928}, Case{0, 0, 0}}) {
         SetUp();
         auto data = pattern(c.write, static_cast<unsigned>(c.write));
         ASSERT_TRUE(secure_write_all(a.writer, data));

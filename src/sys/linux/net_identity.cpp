@@ -12,6 +12,8 @@ std::optional<std::string> host_name() {
     return std::string(name);
 }
 
-std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
+std::uint64_t process_id() {
+    return static_cast<std::uint64_t>(::getpid());
+}
 
 } // namespace orvi::sys

@@ -24,42 +24,46 @@ std::string os_error(int err) {
     return std::system_category().message(err);
 }
 
-std::unexpected<std::string> last_error() { return std::unexpected(os_error(errno)); }
+std::unexpected<std::string> last_error() {
+    return std::unexpected(os_error(errno));
+}
 
-void close_handle(std::intptr_t& handle) {
+void close_handle(std::intptr_t &handle) {
     if (handle >= 0)
         ::close(static_cast<int>(handle));
     handle = -1;
 }
 
-int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+int fd_of(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
-socklen_t to_sockaddr(const SocketAddress& address, sockaddr_storage& storage) {
+socklen_t to_sockaddr(const SocketAddress &address, sockaddr_storage &storage) {
     std::memset(&storage, 0, sizeof storage);
     if (address.ip.v6) {
-        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
+        auto *sa = reinterpret_cast<sockaddr_in6 *>(&storage);
         sa->sin6_family = AF_INET6;
         sa->sin6_port = htons(address.port);
         std::memcpy(&sa->sin6_addr, address.ip.bytes.data(), 16);
         return sizeof(sockaddr_in6);
     }
-    auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
+    auto *sa = reinterpret_cast<sockaddr_in *>(&storage);
     sa->sin_family = AF_INET;
     sa->sin_port = htons(address.port);
     std::memcpy(&sa->sin_addr, address.ip.bytes.data(), 4);
     return sizeof(sockaddr_in);
 }
 
-std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& storage) {
+std::optional<SocketAddress> from_sockaddr(const sockaddr_storage &storage) {
     SocketAddress out;
     if (storage.ss_family == AF_INET) {
-        const auto* sa = reinterpret_cast<const sockaddr_in*>(&storage);
+        const auto *sa = reinterpret_cast<const sockaddr_in *>(&storage);
         std::memcpy(out.ip.bytes.data(), &sa->sin_addr, 4);
         out.port = ntohs(sa->sin_port);
         return out;
     }
     if (storage.ss_family == AF_INET6) {
-        const auto* sa = reinterpret_cast<const sockaddr_in6*>(&storage);
+        const auto *sa = reinterpret_cast<const sockaddr_in6 *>(&storage);
         out.ip.v6 = true;
         std::memcpy(out.ip.bytes.data(), &sa->sin6_addr, 16);
         out.port = ntohs(sa->sin6_port);
@@ -80,7 +84,7 @@ IoResult<void> set_timeout(std::intptr_t handle, std::chrono::milliseconds timeo
 std::uint16_t port_of(std::intptr_t handle) {
     sockaddr_storage storage{};
     socklen_t len = sizeof storage;
-    if (::getsockname(fd_of(handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
+    if (::getsockname(fd_of(handle), reinterpret_cast<sockaddr *>(&storage), &len) != 0)
         return 0;
     auto address = from_sockaddr(storage);
     return address ? address->port : 0;
@@ -88,14 +92,14 @@ std::uint16_t port_of(std::intptr_t handle) {
 
 } // namespace
 
-std::string ip_to_text(const IpAddress& ip) {
+std::string ip_to_text(const IpAddress &ip) {
     char text[INET6_ADDRSTRLEN] = {};
     if (!::inet_ntop(ip.v6 ? AF_INET6 : AF_INET, ip.bytes.data(), text, sizeof text))
         return {};
     return text;
 }
 
-std::optional<IpAddress> ip_from_text(const std::string& text) {
+std::optional<IpAddress> ip_from_text(const std::string &text) {
     IpAddress ip;
     if (::inet_pton(AF_INET, text.c_str(), ip.bytes.data()) == 1)
         return ip;
@@ -107,7 +111,7 @@ std::optional<IpAddress> ip_from_text(const std::string& text) {
 
 // ---- TcpStream
 
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
+TcpStream &TcpStream::operator=(TcpStream &&other) noexcept {
     if (this != &other) {
         close_handle(m_handle);
         m_handle = std::exchange(other.m_handle, -1);
@@ -115,23 +119,25 @@ TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
     return *this;
 }
 
-TcpStream::~TcpStream() { close_handle(m_handle); }
+TcpStream::~TcpStream() {
+    close_handle(m_handle);
+}
 
-IoResult<TcpStream> TcpStream::connect(const SocketAddress& to, std::chrono::milliseconds timeout) {
+IoResult<TcpStream> TcpStream::connect(const SocketAddress &to, std::chrono::milliseconds timeout) {
     sockaddr_storage storage;
     socklen_t len = to_sockaddr(to, storage);
     int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return last_error();
     TcpStream stream(fd);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&storage), len) != 0) {
         if (errno != EINPROGRESS)
             return last_error();
         pollfd pfd{fd, POLLOUT, 0};
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (true) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             int ready = ::poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
             if (ready < 0 && errno == EINTR)
                 continue;
@@ -205,7 +211,7 @@ IoResult<TcpStream> TcpStream::duplicate() const {
 std::optional<SocketAddress> TcpStream::peer_address() const {
     sockaddr_storage storage{};
     socklen_t len = sizeof storage;
-    if (::getpeername(fd_of(m_handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
+    if (::getpeername(fd_of(m_handle), reinterpret_cast<sockaddr *>(&storage), &len) != 0)
         return std::nullopt;
     return from_sockaddr(storage);
 }
@@ -224,7 +230,7 @@ IoResult<std::pair<TcpStream, TcpStream>> stream_pair_for_testing() {
 
 // ---- TcpListener
 
-TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
+TcpListener &TcpListener::operator=(TcpListener &&other) noexcept {
     if (this != &other) {
         close_handle(m_handle);
         m_handle = std::exchange(other.m_handle, -1);
@@ -232,9 +238,11 @@ TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
     return *this;
 }
 
-TcpListener::~TcpListener() { close_handle(m_handle); }
+TcpListener::~TcpListener() {
+    close_handle(m_handle);
+}
 
-IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
+IoResult<TcpListener> TcpListener::bind(const SocketAddress &at, int backlog) {
     sockaddr_storage storage;
     socklen_t len = to_sockaddr(at, storage);
     int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -246,7 +254,7 @@ IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
     // SO_REUSEPORT it does not let a second live listener share the port.
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0 || ::listen(fd, backlog) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), len) != 0 || ::listen(fd, backlog) != 0)
         return last_error();
     return listener;
 }
@@ -261,11 +269,13 @@ IoResult<TcpStream> TcpListener::accept() {
     }
 }
 
-std::uint16_t TcpListener::local_port() const { return port_of(m_handle); }
+std::uint16_t TcpListener::local_port() const {
+    return port_of(m_handle);
+}
 
 // ---- UdpSocket
 
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept {
     if (this != &other) {
         close_handle(m_handle);
         m_handle = std::exchange(other.m_handle, -1);
@@ -273,9 +283,11 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     return *this;
 }
 
-UdpSocket::~UdpSocket() { close_handle(m_handle); }
+UdpSocket::~UdpSocket() {
+    close_handle(m_handle);
+}
 
-IoResult<UdpSocket> UdpSocket::bind(const SocketAddress& at) {
+IoResult<UdpSocket> UdpSocket::bind(const SocketAddress &at) {
     sockaddr_storage storage;
     socklen_t len = to_sockaddr(at, storage);
     int fd = ::socket(storage.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -283,7 +295,7 @@ IoResult<UdpSocket> UdpSocket::bind(const SocketAddress& at) {
         return last_error();
     UdpSocket socket;
     socket.m_handle = fd;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), len) != 0)
         return last_error();
     return socket;
 }
@@ -299,11 +311,11 @@ IoResult<void> UdpSocket::set_read_timeout(std::chrono::milliseconds timeout) {
     return set_timeout(m_handle, timeout);
 }
 
-IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress& to) {
+IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress &to) {
     sockaddr_storage storage;
     socklen_t len = to_sockaddr(to, storage);
-    if (::sendto(fd_of(m_handle), bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&storage),
-                 len) < 0)
+    if (::sendto(fd_of(m_handle), bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                 reinterpret_cast<sockaddr *>(&storage), len) < 0)
         return last_error();
     return {};
 }
@@ -332,6 +344,8 @@ IoResult<Datagram> UdpSocket::recv_from(std::span<std::uint8_t> buffer) {
     }
 }
 
-std::uint16_t UdpSocket::local_port() const { return port_of(m_handle); }
+std::uint16_t UdpSocket::local_port() const {
+    return port_of(m_handle);
+}
 
 } // namespace orvi::sys
