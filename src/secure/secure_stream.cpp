@@ -1,6 +1,7 @@
 #include "secure/secure_stream.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 namespace orvi {
@@ -80,8 +81,8 @@ IoResult<void> secure_write_all(SecureWriter &writer, std::string_view bytes) {
 
 namespace {
 
-// The next frame into `plaintext`; false at the clean end of the stream.
-IoResult<bool> read_frame(SecureReader &reader) {
+// The next frame's length; nullopt at the clean end of the stream.
+IoResult<std::optional<std::uint32_t>> read_length(SecureReader& reader) {
     std::uint8_t header[4];
     std::size_t have = 0;
     while (have < 4) {
@@ -90,42 +91,56 @@ IoResult<bool> read_frame(SecureReader &reader) {
             return std::unexpected(n.error());
         // A stream that ends before a whole length, even inside it, ends the conversation.
         if (*n == 0)
-            return false;
+            return std::optional<std::uint32_t>();
         have += *n;
     }
     std::uint32_t length = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
                            (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
     if (length < min_frame_length || length > max_frame_length)
         return invalid_data_error(frame_invalid_text);
-    reader.plaintext.resize(length);
-    if (auto read = reader.stream.read_exact(reader.plaintext); !read) {
-        reader.plaintext.clear();
+    return std::optional<std::uint32_t>(length);
+}
+
+// Reads and opens one frame of `length` bytes in `buffer`; the plaintext is its first length − 16
+// bytes. On failure the buffer holds nothing that may be served.
+IoResult<void> open_frame(SecureReader& reader, std::span<std::uint8_t> buffer) {
+    if (auto read = reader.stream.read_exact(buffer); !read)
         return std::unexpected(read.error());
-    }
-    if (!reader.cipher.open_in_place(reader.frame_counter, reader.plaintext)) {
-        // Nothing of a frame that failed to open is ever served.
-        reader.plaintext.clear();
+    if (!reader.cipher.open_in_place(reader.frame_counter, buffer))
         return invalid_data_error(frame_tampered_text);
-    }
     ++reader.frame_counter;
-    reader.plaintext.resize(length - aead_tag_size);
-    reader.pos = 0;
-    return true;
+    return {};
 }
 
 } // namespace
 
-IoResult<std::size_t> secure_read(SecureReader &reader, std::span<std::uint8_t> dest) {
+IoResult<std::size_t> secure_read(SecureReader& reader, std::span<std::uint8_t> dest) {
     if (dest.empty())
         return 0;
     while (reader.pos >= reader.plaintext.size()) {
         reader.plaintext.clear();
         reader.pos = 0;
-        auto got = read_frame(reader);
-        if (!got)
-            return std::unexpected(got.error());
-        if (!*got)
+        auto length = read_length(reader);
+        if (!length)
+            return std::unexpected(length.error());
+        if (!*length)
             return 0;
+        std::uint32_t l = **length;
+        // A destination that holds a whole frame gets it opened in place, without a copy.
+        if (dest.size() >= l) {
+            if (auto opened = open_frame(reader, dest.first(l)); !opened)
+                return std::unexpected(opened.error());
+            if (l == aead_tag_size)
+                continue;
+            return l - aead_tag_size;
+        }
+        reader.plaintext.resize(l);
+        if (auto opened = open_frame(reader, reader.plaintext); !opened) {
+            // Nothing of a frame that failed to open is ever served.
+            reader.plaintext.clear();
+            return std::unexpected(opened.error());
+        }
+        reader.plaintext.resize(l - aead_tag_size);
     }
     std::size_t n = std::min(reader.plaintext.size() - reader.pos, dest.size());
     std::memcpy(dest.data(), reader.plaintext.data() + reader.pos, n);

@@ -57,8 +57,10 @@ struct SealedStream : ::testing::Test {
 
     void inject(std::span<const std::uint8_t> raw) { ASSERT_TRUE(a.writer.stream.write_all(raw)); }
 
-    std::string read_error() {
-        std::uint8_t buf[100];
+    // A small destination goes through the reader's own buffer; one that holds a whole frame
+    // has the frame opened in place.
+    std::string read_error(std::size_t dest_size = 100) {
+        std::vector<std::uint8_t> buf(dest_size);
         auto got = secure_read(b.reader, buf);
         return got ? "read " + std::to_string(*got) : got.error();
     }
@@ -110,10 +112,13 @@ TEST_F(SealedStream, ReadNeverServesTwoFrames) {
 }
 
 TEST_F(SealedStream, EmptyFrameIsSkipped) {
-    ASSERT_TRUE(flush_sealed(a.writer, 0)); // L = 16
-    ASSERT_TRUE(secure_write_all(a.writer, std::string("sau")));
-    ASSERT_TRUE(flush_pending(a.writer));
-    EXPECT_EQ(read_n(3), std::vector<std::uint8_t>({'s', 'a', 'u'}));
+    for (std::size_t dest_size : {100, 70000}) {
+        ASSERT_TRUE(flush_sealed(a.writer, 0)); // L = 16
+        ASSERT_TRUE(flush_sealed(a.writer, 0));
+        ASSERT_TRUE(secure_write_all(a.writer, std::string("sau")));
+        ASSERT_TRUE(flush_pending(a.writer));
+        EXPECT_EQ(read_error(dest_size), "read 3");
+    }
 }
 
 TEST_F(SealedStream, LengthOutsideTheLimitsIsInvalid) {
@@ -138,7 +143,8 @@ TEST_F(SealedStream, FlippedBitAnywhereAfterTheLengthIsDetected) {
         auto fresh = capture_frame();
         fresh[i] ^= 0x10;
         inject(fresh);
-        ASSERT_EQ(read_error(), "dữ liệu bị sửa đổi hoặc sai khoá") << "byte " << i;
+        std::size_t dest_size = i % 2 ? 100 : 70000;
+        ASSERT_EQ(read_error(dest_size), "dữ liệu bị sửa đổi hoặc sai khoá") << "byte " << i;
         // Nothing of the failed frame is kept for a later read.
         EXPECT_TRUE(b.reader.plaintext.empty());
     }
@@ -166,7 +172,7 @@ TEST_F(SealedStream, ReplayedOrDroppedFrameIsDetected) {
     capture_frame();
     second = capture_frame();
     inject(second); // the first was dropped
-    EXPECT_EQ(read_error(), "dữ liệu bị sửa đổi hoặc sai khoá");
+    EXPECT_EQ(read_error(70000), "dữ liệu bị sửa đổi hoặc sai khoá");
 }
 
 TEST_F(SealedStream, CloseAfterAFrameOrInsideTheLengthIsTheEnd) {
