@@ -6,6 +6,7 @@
 #include "net/line_reader.h"
 #include "secure/handshake.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -185,23 +186,40 @@ IoResult<void> run_text(const std::string &device_name, const std::string &text,
 
 } // namespace
 
-void collect_send_files(const fs::path &path, const fs::path &base, std::vector<SendItem> &items) {
+namespace {
+
+// `ancestors` holds the folders being listed above this path, resolved: a link back to one of
+// them would otherwise list the same files again at every level.
+void collect_below(const fs::path &path, const fs::path &base, std::vector<SendItem> &items,
+                   std::vector<fs::path> &ancestors) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
+        fs::path resolved = fs::canonical(path, ec);
+        if (ec || std::find(ancestors.begin(), ancestors.end(), resolved) != ancestors.end())
+            return;
         fs::directory_iterator it(path, ec);
         if (ec)
             return;
+        ancestors.push_back(resolved);
         for (fs::directory_iterator end; it != end; it.increment(ec)) {
             if (ec)
-                return;
-            collect_send_files(it->path(), base, items);
+                break;
+            collect_below(it->path(), base, items, ancestors);
         }
+        ancestors.pop_back();
         return;
     }
     auto size = fs::file_size(path, ec);
     if (ec)
         return;
     items.push_back(SendItem{path, relative_text(path, base), static_cast<std::uint64_t>(size)});
+}
+
+} // namespace
+
+void collect_send_files(const fs::path &path, const fs::path &base, std::vector<SendItem> &items) {
+    std::vector<fs::path> ancestors;
+    collect_below(path, base, items, ancestors);
 }
 
 void lan_send_files_for_testing(std::string device_name, std::vector<SendItem> items, std::string label,
