@@ -22,8 +22,8 @@ IoResult<std::size_t> LineReader::read(std::span<std::uint8_t> dest) {
     if (dest.empty())
         return 0;
     if (m_pos == m_end) {
-        // A large read skips the buffer.
-        if (dest.size() >= m_buffer.size())
+        // A read that can take a whole frame skips the buffer: the frame opens in place there.
+        if (dest.size() >= max_frame_length)
             return secure_read(m_reader, dest);
         auto more = fill();
         if (!more)

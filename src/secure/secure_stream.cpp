@@ -1,10 +1,15 @@
 #include "secure/secure_stream.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 namespace orvi {
+
+namespace {
+// Full frames sealed together before one write: fewer system calls, bounded memory.
+constexpr std::size_t frames_per_write = 4;
+} // namespace
 
 SecureReader make_secure_reader(AeadKey cipher, sys::TcpStream stream) {
     SecureReader reader{std::move(cipher), {}, std::move(stream), 0, 0};
@@ -15,24 +20,32 @@ SecureReader make_secure_reader(AeadKey cipher, sys::TcpStream stream) {
 SecureWriter make_secure_writer(AeadKey cipher, sys::TcpStream stream) {
     SecureWriter writer{std::move(cipher), {}, std::move(stream), 0, {}};
     writer.pending.reserve(max_frame_plaintext);
-    writer.frame.reserve(4 + max_frame_length);
+    writer.frame.reserve(frames_per_write * (4 + max_frame_length));
     return writer;
 }
 
 namespace {
 
-// Seals `plain` as the next frame and sends it (length, ciphertext, tag in one write).
+// Seals `plain` as the next frames of at most 65,536 bytes each and sends them in one write
+// (each frame: length, ciphertext, tag).
 IoResult<void> seal_and_send(SecureWriter &writer, std::span<const std::uint8_t> plain) {
-    std::size_t length = plain.size() + aead_tag_size;
-    writer.frame.resize(4 + length);
-    if (!writer.cipher.seal(writer.frame_counter, plain, writer.frame.data() + 4))
-        return std::unexpected(seal_failed_text);
-    ++writer.frame_counter;
-    auto l = static_cast<std::uint32_t>(length);
-    writer.frame[0] = static_cast<std::uint8_t>(l >> 24);
-    writer.frame[1] = static_cast<std::uint8_t>(l >> 16);
-    writer.frame[2] = static_cast<std::uint8_t>(l >> 8);
-    writer.frame[3] = static_cast<std::uint8_t>(l);
+    std::size_t frames =
+        std::max<std::size_t>(1, (plain.size() + max_frame_plaintext - 1) / max_frame_plaintext);
+    writer.frame.resize(plain.size() + frames * (4 + aead_tag_size));
+    std::uint8_t *out = writer.frame.data();
+    for (std::size_t i = 0; i < frames; ++i) {
+        auto piece = plain.subspan(i * max_frame_plaintext,
+                                   std::min(max_frame_plaintext, plain.size() - i * max_frame_plaintext));
+        if (!writer.cipher.seal(writer.frame_counter, piece, out + 4))
+            return std::unexpected(seal_failed_text);
+        ++writer.frame_counter;
+        auto l = static_cast<std::uint32_t>(piece.size() + aead_tag_size);
+        out[0] = static_cast<std::uint8_t>(l >> 24);
+        out[1] = static_cast<std::uint8_t>(l >> 16);
+        out[2] = static_cast<std::uint8_t>(l >> 8);
+        out[3] = static_cast<std::uint8_t>(l);
+        out += 4 + l;
+    }
     return writer.stream.write_all(writer.frame);
 }
 
@@ -57,9 +70,11 @@ IoResult<void> secure_write_all(SecureWriter &writer, std::span<const std::uint8
         // Bulk data seals straight from the caller's buffer: the frames are the same as if it
         // had passed through `pending`, without the copy.
         if (writer.pending.empty() && bytes.size() >= max_frame_plaintext) {
-            if (auto sent = seal_and_send(writer, bytes.first(max_frame_plaintext)); !sent)
+            std::size_t whole =
+                std::min(bytes.size() / max_frame_plaintext, frames_per_write) * max_frame_plaintext;
+            if (auto sent = seal_and_send(writer, bytes.first(whole)); !sent)
                 return sent;
-            bytes = bytes.subspan(max_frame_plaintext);
+            bytes = bytes.subspan(whole);
             continue;
         }
         std::size_t take = std::min(max_frame_plaintext - writer.pending.size(), bytes.size());
@@ -82,7 +97,7 @@ IoResult<void> secure_write_all(SecureWriter &writer, std::string_view bytes) {
 namespace {
 
 // The next frame's length; nullopt at the clean end of the stream.
-IoResult<std::optional<std::uint32_t>> read_length(SecureReader& reader) {
+IoResult<std::optional<std::uint32_t>> read_length(SecureReader &reader) {
     std::uint8_t header[4];
     std::size_t have = 0;
     while (have < 4) {
@@ -103,7 +118,7 @@ IoResult<std::optional<std::uint32_t>> read_length(SecureReader& reader) {
 
 // Reads and opens one frame of `length` bytes in `buffer`; the plaintext is its first length − 16
 // bytes. On failure the buffer holds nothing that may be served.
-IoResult<void> open_frame(SecureReader& reader, std::span<std::uint8_t> buffer) {
+IoResult<void> open_frame(SecureReader &reader, std::span<std::uint8_t> buffer) {
     if (auto read = reader.stream.read_exact(buffer); !read)
         return std::unexpected(read.error());
     if (!reader.cipher.open_in_place(reader.frame_counter, buffer))
@@ -114,7 +129,7 @@ IoResult<void> open_frame(SecureReader& reader, std::span<std::uint8_t> buffer) 
 
 } // namespace
 
-IoResult<std::size_t> secure_read(SecureReader& reader, std::span<std::uint8_t> dest) {
+IoResult<std::size_t> secure_read(SecureReader &reader, std::span<std::uint8_t> dest) {
     if (dest.empty())
         return 0;
     while (reader.pos >= reader.plaintext.size()) {
