@@ -5,6 +5,6 @@ namespace orvi {
 
 struct App;
 
-void take_lan_reports(App& app, double t);
+void take_lan_reports(App &app, double t);
 
 } // namespace orvi

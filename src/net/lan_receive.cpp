@@ -1,0 +1,323 @@
+#include "net/lan_receive.h"
+
+#include "base/fs_path.h"
+#include "net/file_pipe.h"
+#include "net/lan_identity.h"
+#include "net/lan_lines.h"
+#include "net/received_path.h"
+#include "secure/handshake.h"
+#include "sys/desktop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace orvi {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto progress_interval = std::chrono::milliseconds(120);
+constexpr std::size_t max_text_chars = 200000;
+// Below this a helper thread costs more than it saves.
+constexpr std::uint64_t write_behind_threshold = 1 << 20;
+
+std::string os_message(int err) {
+    return std::system_category().message(err ? err : EIO);
+}
+
+IoResult<void> send_byte(SecureWriter &writer, std::uint8_t byte) {
+    if (auto ok = secure_write_all(writer, std::span(&byte, 1)); !ok)
+        return ok;
+    return flush_pending(writer);
+}
+
+void remove_quietly(const fs::path &path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+// Streams `size` bytes into a part file beside `target` and gives it the final name when complete.
+IoResult<void> receive_file(LineReader &reader, const fs::path &target, std::uint64_t size,
+                            std::vector<std::uint8_t> &buffer, std::uint64_t &bytes,
+                            Clock::time_point &last_progress, Shared<LanState> &state,
+                            std::uint64_t transfer_id, const ui::RepaintHandle &repaint) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    auto part = create_part_file(target);
+    if (!part)
+        return std::unexpected(part.error());
+    struct PartGuard {
+        fs::path path;
+        ~PartGuard() {
+            if (!path.empty())
+                remove_quietly(path);
+        }
+    } guard{*part};
+
+    std::uint64_t remaining = size;
+    auto progress = [&](std::size_t n) {
+        remaining -= n;
+        bytes += n;
+        if (Clock::now() - last_progress > progress_interval) {
+            last_progress = Clock::now();
+            {
+                auto lan = state.lock();
+                if (Transfer *row = find_transfer(*lan, transfer_id))
+                    row->bytes_done = bytes;
+            }
+            repaint.request_repaint();
+        }
+    };
+    // Fills `dest` from the stream as far as the file goes; an early end is an error.
+    auto fill = [&](std::span<std::uint8_t> dest) -> IoResult<std::size_t> {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest.size()));
+        std::size_t have = 0;
+        while (have < want) {
+            auto got = reader.read(dest.subspan(have, want - have));
+            if (!got)
+                return std::unexpected(got.error());
+            if (*got == 0)
+                return std::unexpected(sys::connection_closed_text);
+            have += *got;
+            progress(*got);
+        }
+        return have;
+    };
+
+    if (size >= write_behind_threshold) {
+        FileWriteBehind behind(*part, buffer.size());
+        while (remaining > 0) {
+            auto dest = behind.buffer();
+            if (!dest)
+                return std::unexpected(dest.error());
+            auto n = fill(*dest);
+            if (!n)
+                return std::unexpected(n.error());
+            behind.submit(*n);
+        }
+        if (auto written = behind.finish(); !written)
+            return written;
+    } else {
+        errno = 0;
+        std::ofstream file(*part, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return std::unexpected(os_message(errno));
+        while (remaining > 0) {
+            auto n = fill(buffer);
+            if (!n)
+                return std::unexpected(n.error());
+            errno = 0;
+            file.write(reinterpret_cast<const char *>(buffer.data()), static_cast<std::streamsize>(*n));
+            if (!file)
+                return std::unexpected(os_message(errno));
+        }
+        errno = 0;
+        file.close();
+        if (!file)
+            return std::unexpected(os_message(errno));
+    }
+    fs::rename(*part, target, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    guard.path.clear();
+    return {};
+}
+
+void push_failure(Shared<LanState> &state, const ui::RepaintHandle &repaint, const std::string &ip,
+                  const std::string &detail) {
+    {
+        auto lan = state.lock();
+        lan->events.push_back(LanEvent{LanEventKind::Failure, ip, detail});
+    }
+    repaint.request_repaint();
+}
+
+// The conversation after the handshake; an error goes to the caller's Failure event.
+IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const ui::RepaintHandle &repaint,
+                        const ReceiveOptions &options) {
+    LineReader reader(std::move(channel.reader));
+    auto line = reader.read_line(max_line_bytes);
+    if (!line)
+        return std::unexpected(line.error());
+    auto hello = parse_hello(*line);
+    if (!hello)
+        return invalid_data_error(hello.error());
+    std::string name = first_chars(hello->from, 40);
+
+    if (hello->kind == "text") {
+        {
+            auto lan = state.lock();
+            lan->events.push_back(
+                LanEvent{LanEventKind::TextReceived, name, first_chars(hello->text, max_text_chars)});
+        }
+        repaint.request_repaint();
+        return send_byte(channel.writer, 0x01);
+    }
+
+    auto decision = make_channel<bool>();
+    std::uint64_t id = 0;
+    {
+        auto lan = state.lock();
+        id = ++lan->last_id;
+        lan->offers.push_back(IncomingOffer{std::move(decision.sender), name, hello->label,
+                                            channel.verify_code, id, hello->total});
+    }
+    repaint.request_repaint();
+    auto answer = decision.receiver.recv_for(options.timings.offer_wait);
+    bool accept = answer.status == RecvStatus::Value && *answer.value;
+    {
+        auto lan = state.lock();
+        std::erase_if(lan->offers, [&](const IncomingOffer &offer) { return offer.transfer_id == id; });
+    }
+    if (auto ok = send_byte(channel.writer, accept ? 0x01 : 0x00); !ok)
+        return ok;
+    if (!accept) {
+        repaint.request_repaint();
+        return {};
+    }
+
+    fs::path folder = options.folder ? *options.folder : sys::received_files_dir();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    {
+        auto lan = state.lock();
+        lan->transfers.insert(lan->transfers.begin(),
+                              Transfer{name, hello->label, channel.verify_code, folder, id, 0, hello->total,
+                                       false, TransferStatus::Transferring});
+    }
+    repaint.request_repaint();
+
+    TopLevelMap top_level;
+    std::uint64_t bytes = 0;
+    auto received =
+        receive_lan_batch(reader, hello->count, folder, top_level, state, id, repaint, bytes, hello->total);
+    if (!received) {
+        for (const auto &[first, path] : top_level)
+            remove_quietly(path);
+        {
+            auto lan = state.lock();
+            if (Transfer *row = find_transfer(*lan, id))
+                row->status = TransferStatus::Failed;
+        }
+        return received;
+    }
+    {
+        auto lan = state.lock();
+        if (Transfer *row = find_transfer(*lan, id)) {
+            row->bytes_done = bytes;
+            row->status = TransferStatus::Done;
+        }
+        lan->events.push_back(LanEvent{LanEventKind::FilesReceived, name, hello->label});
+    }
+    repaint.request_repaint();
+    return {};
+}
+
+} // namespace
+
+IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const fs::path &folder,
+                                 TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
+                                 const ui::RepaintHandle &repaint, std::uint64_t &bytes,
+                                 std::uint64_t announced_total) {
+    auto last_progress = Clock::now();
+    std::vector<std::uint8_t> buffer(lan_buffer_size);
+    std::uint64_t announced_left = announced_total;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        auto line = reader.read_line(max_line_bytes);
+        if (!line)
+            return std::unexpected(line.error());
+        auto entry = parse_entry(*line);
+        if (!entry)
+            return invalid_data_error(entry.error());
+        auto components = sanitise_rel(entry->rel);
+        if (!components)
+            return invalid_data_error(components.error());
+        // A batch never takes more room than its offer told the user.
+        if (entry->size > announced_left)
+            return invalid_data_error(bad_size_text);
+        announced_left -= entry->size;
+
+        const std::string &first = components->front();
+        auto known = top_level.find(first);
+        fs::path top;
+        if (known != top_level.end()) {
+            top = known->second;
+        } else {
+            auto claimed = claim_top_level(folder, first, components->size() > 1);
+            if (!claimed)
+                return std::unexpected(claimed.error());
+            top = *claimed;
+            top_level.emplace(first, top);
+        }
+        fs::path target = top;
+        for (std::size_t k = 1; k < components->size(); ++k)
+            target /= path_from_utf8((*components)[k]);
+        if (auto ok = receive_file(reader, target, entry->size, buffer, bytes, last_progress, state,
+                                   transfer_id, repaint);
+            !ok)
+            return ok;
+    }
+    return {};
+}
+
+void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint,
+                                     const ReceiveOptions &options) {
+    auto peer = stream.peer_address();
+    std::string ip = peer ? sys::ip_to_text(peer->ip) : std::string();
+    if (auto ok = stream.set_read_timeout(options.timings.silent_sender); !ok)
+        return;
+    auto channel = lan_handshake(std::move(stream), false);
+    if (!channel) {
+        push_failure(state, repaint, ip, channel.error());
+        return;
+    }
+    if (auto done = converse(*channel, state, repaint, options); !done)
+        push_failure(state, repaint, ip, done.error());
+}
+
+void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint) {
+    lan_handle_incoming_for_testing(std::move(stream), std::move(state), std::move(repaint),
+                                    ReceiveOptions{});
+}
+
+void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint,
+                                 ReceiveOptions options) {
+    while (true) {
+        auto stream = listener.accept();
+        if (!stream) {
+            // Errors such as running out of descriptors persist for a while; do not spin on them.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        std::thread(lan_handle_incoming_for_testing, std::move(*stream), std::as_const(state), repaint,
+                    options)
+            .detach();
+    }
+}
+
+void lan_accept_loop(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint) {
+    lan_accept_loop_for_testing(std::move(listener), std::move(state), std::move(repaint), ReceiveOptions{});
+}
+
+void resolve_offer(std::vector<IncomingOffer> &offers, std::uint64_t transfer_id, bool accept) {
+    auto it = std::find_if(offers.begin(), offers.end(),
+                           [&](const IncomingOffer &offer) { return offer.transfer_id == transfer_id; });
+    if (it == offers.end())
+        return;
+    Sender<bool> decision = std::move(it->decision);
+    offers.erase(it);
+    (void)decision.send(accept);
+}
+
+} // namespace orvi

@@ -1,0 +1,106 @@
+#include "net/received_path.h"
+
+#include "base/fs_path.h"
+#include "sys/files.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace orvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool has_drive_prefix(std::string_view component) {
+    return component.size() >= 2 && component[1] == ':' &&
+           ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
+}
+
+} // namespace
+
+std::expected<std::vector<std::string>, std::string> sanitise_rel(std::string_view rel) {
+    auto bad = std::unexpected(std::string(bad_path_text));
+    if (rel.empty() || is_separator(rel.front()))
+        return bad;
+    for (char c : rel) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return bad;
+    }
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= rel.size()) {
+        std::size_t end = start;
+        while (end < rel.size() && !is_separator(rel[end]))
+            ++end;
+        std::string_view part = rel.substr(start, end - start);
+        start = end + 1;
+        if (first) {
+            first = false;
+            if (part == "." || has_drive_prefix(part))
+                return bad;
+        }
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return bad;
+        components.emplace_back(part);
+        if (end == rel.size())
+            break;
+    }
+    if (components.empty())
+        return bad;
+    return components;
+}
+
+std::pair<std::string, std::string> split_stem_ext(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {std::string(name), {}};
+    return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::expected<fs::path, std::string> claim_top_level(const fs::path &dir, std::string_view name,
+                                                     bool folder) {
+    auto [stem, ext] = split_stem_ext(name);
+    for (std::uint64_t n = 0;; ++n) {
+        std::string candidate = n == 0 ? std::string(name) : fmt::format("{} ({}){}", stem, n, ext);
+        fs::path path = dir / path_from_utf8(candidate);
+        if (folder) {
+            // mkdir fails on any existing name, a dangling link included.
+            std::error_code ec;
+            if (fs::create_directory(path, ec))
+                return path;
+            if (ec && ec != std::errc::file_exists)
+                return std::unexpected(ec.message());
+            continue;
+        }
+        auto created = sys::create_new_file(path);
+        if (created.outcome == sys::CreateOutcome::Created)
+            return path;
+        if (created.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(created.error);
+    }
+}
+
+std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {
+    std::string base = path_to_utf8(final_path.filename());
+    for (std::uint64_t n = 0;; ++n) {
+        std::string name = n == 0 ? base + ".orvipart" : fmt::format("{}.{}.orvipart", base, n);
+        fs::path path = final_path.parent_path() / path_from_utf8(name);
+        auto created = sys::create_new_file(path);
+        if (created.outcome == sys::CreateOutcome::Created)
+            return path;
+        if (created.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(created.error);
+    }
+}
+
+} // namespace orvi
