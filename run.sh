@@ -12,14 +12,18 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
     exec "$program"
 fi
 
-echo "No display: starting the island on a virtual screen."
+echo "No display: starting the island on a virtual screen, without network access."
 seconds=${ORVI_RUN_SECONDS:-8}
+# A machine without a display is a build or test machine: the island runs in a network namespace
+# of its own there, so its LAN discovery announces to nobody.
+isolate=(unshare --net --)
+[[ $(id -u) -eq 0 ]] || isolate=(unshare --net --map-root-user --)
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    "$1" &
+    "${@:4}" "$1" &
     island=$!
     sleep "$2"
     import -window root "$3" || true
     kill "$island" 2>/dev/null || true
     wait "$island" 2>/dev/null || true
-' run "$program" "$seconds" "$(pwd)/build/screenshot.png"
+' run "$program" "$seconds" "$(pwd)/build/screenshot.png" "${isolate[@]}"
 echo "Screenshot: build/screenshot.png"

@@ -25,7 +25,9 @@ export DISPLAY=":$(head -1 "$work/display")"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" "$program" &
+# In a network namespace of its own: the LAN discovery must not announce to a real network here.
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" \
+    unshare --net -- "$program" &
 island=$!
 pids+=($island)
 xmessage -geometry +10+600 "idle" &

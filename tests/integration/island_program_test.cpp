@@ -133,7 +133,7 @@ protected:
 
     // Starts the island and waits for its one window to be shown; the window id.
     Window start(EnvChanges extra = {}) {
-        island = std::make_unique<ChildProcess>(std::vector<std::string>{ORVI_PROGRAM}, env(extra));
+        island = std::make_unique<ChildProcess>(without_network({ORVI_PROGRAM}), env(extra));
         Window window = 0;
         bool shown = wait_until(
             [&] {
@@ -197,7 +197,7 @@ TEST_F(IslandProgram, ShowsOneToolWindowAtTheTopCentreCutToThePill) {
     EXPECT_EQ(static_cast<std::uint32_t>(desktop[0]), 0xFFFFFFFFu); // Xlib widens 32-bit items with sign
 
     // A second copy leaves at once, silently, and shows nothing.
-    auto second = run({ORVI_PROGRAM}, env(), 10s);
+    auto second = run(without_network({ORVI_PROGRAM}), env(), 10s);
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_EQ(second.err, "");
     EXPECT_EQ(x.windows_named("Orvi Island").size(), 1u);
@@ -399,7 +399,7 @@ TEST_F(IslandProgram, WithoutADisplayItSaysWhyAndExitsWithOne) {
     auto e = env();
     e["DISPLAY"] = std::nullopt;
     e["WAYLAND_DISPLAY"] = std::nullopt;
-    auto result = run({ORVI_PROGRAM}, e, 20s);
+    auto result = run(without_network({ORVI_PROGRAM}), e, 20s);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err.rfind("Error: ", 0), 0u) << result.err;
 }

@@ -87,6 +87,16 @@ bool have_program(const std::string& name) {
     return false;
 }
 
+std::vector<std::string> without_network(std::vector<std::string> argv) {
+    std::vector<std::string> command{"unshare", "--net"};
+    // Without root a user namespace gives the right to make the network namespace.
+    if (::geteuid() != 0)
+        command.push_back("--map-root-user");
+    command.push_back("--");
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 RunResult run(const std::vector<std::string>& argv, const EnvChanges& env, std::chrono::milliseconds timeout,
               const std::string& input) {
     int in_pipe[2], out_pipe[2], err_pipe[2];

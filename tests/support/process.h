@@ -27,6 +27,11 @@ RunResult run(const std::vector<std::string>& argv, const EnvChanges& env = {},
 // True when the program is on PATH.
 bool have_program(const std::string& name);
 
+// The command that runs argv in a network namespace of its own, which has only a loopback device:
+// the island's LAN discovery then cannot reach any network outside this machine's tests. X and
+// D-Bus still work there, through their socket files.
+std::vector<std::string> without_network(std::vector<std::string> argv);
+
 // A long-running child, killed (process group) when the object goes.
 class ChildProcess {
 public:

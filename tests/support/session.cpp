@@ -1,6 +1,7 @@
 #include "support/session.h"
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 namespace orvi::testing {
@@ -34,8 +35,11 @@ XvfbServer::XvfbServer(const std::string& screen) {
 }
 
 DbusSession::DbusSession() {
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    // A socket file rather than an abstract socket, so that programs in another network
+    // namespace (see without_network) reach the bus too.
+    m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "dbus-daemon", "--session", "--nofork", "--print-address=1",
+        "--address=unix:dir=" + std::filesystem::temp_directory_path().string()});
     m_address = first_line(*m_process, "dbus-daemon");
 }
 
