@@ -53,11 +53,32 @@ protected:
         return w;
     }
 
-    void type(const std::string& text) {
-        auto typed = run({"xdotool", "type", "--delay", "40", text}, env());
+    // Holds the keys down for a moment: a press and release that land in one frame go unseen.
+    void press(const std::string& keys) {
+        auto pressed = run({"xdotool", "keydown", keys, "sleep", "0.15", "keyup", keys}, env());
+        ASSERT_EQ(pressed.exit_code, 0) << pressed.err;
+    }
+
+    // ASCII through the keyboard. xdotool types letters missing from the keymap by remapping a spare
+    // key for a moment, which a busy client may read back after the remap is gone: such text is
+    // pasted instead, as a user with a Vietnamese input method commits it as one string.
+    void type_ascii(const std::string& text) {
+        auto typed = run({"xdotool", "type", "--delay", "30", text}, env());
         ASSERT_EQ(typed.exit_code, 0) << typed.err;
-        auto enter = run({"xdotool", "key", "Return"}, env());
-        ASSERT_EQ(enter.exit_code, 0) << enter.err;
+    }
+
+    void paste(const std::string& text) {
+        TempDir offer;
+        write_file(offer / "text", text);
+        ChildProcess owner({"xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i",
+                            (offer / "text").string()},
+                           env());
+        ASSERT_TRUE(wait_until(
+            [&] { return run({"xclip", "-o", "-selection", "clipboard"}, env(), 5s).out == text; }, 10s))
+            << "xclip did not take the clipboard";
+        press("ctrl+v");
+        // The owner must outlive the program's read of the selection.
+        std::this_thread::sleep_for(500ms);
     }
 
     void write_data(const json& data) {
@@ -70,7 +91,7 @@ json note(const std::string& text, bool done) { return {{"text", text}, {"done",
 json bookmark(const std::string& name, const std::string& path) { return {{"name", name}, {"path", path}}; }
 
 TEST_F(SavedDataProgram, NotesBookmarksAndWaterSurviveRestarts) {
-    const std::string note_text = "Gọi điện cho mẹ lúc 7 giờ";
+    const std::string note_text = "Mua rau, gọi điện cho mẹ lúc 7 giờ";
     TempDir folders;
     auto folder = folders / "reports";
     std::filesystem::create_directories(folder);
@@ -78,7 +99,9 @@ TEST_F(SavedDataProgram, NotesBookmarksAndWaterSurviveRestarts) {
     // A note typed into the add row and confirmed with Enter.
     start_open_on(3);
     click_at(note_field_x, note_field_y);
-    type(note_text);
+    type_ascii("Mua rau, ");
+    paste("gọi điện cho mẹ lúc 7 giờ");
+    press("Return");
     json data = wait_for_saved([&](const json& d) { return d["notes"] == json::array({note(note_text, false)}); });
     ASSERT_EQ(data["notes"], json::array({note(note_text, false)})) << data.dump(2) << island->err();
     stop();
@@ -86,7 +109,8 @@ TEST_F(SavedDataProgram, NotesBookmarksAndWaterSurviveRestarts) {
     // A bookmark typed in a new run: the save writes the note that the start read back.
     start_open_on(4);
     click_at(bookmark_field_x, bookmark_field_y);
-    type("  \"" + folder.string() + "\"  ");
+    type_ascii("  \"" + folder.string() + "\"  ");
+    press("Return");
     data = wait_for_saved([](const json& d) { return d["bookmarks"].size() == 1; });
     EXPECT_EQ(data["bookmarks"], json::array({bookmark("reports", folder.string())})) << data.dump(2);
     EXPECT_EQ(data["notes"], json::array({note(note_text, false)})) << data.dump(2);
