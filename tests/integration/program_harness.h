@@ -307,7 +307,9 @@ struct WindowPicture {
     std::string rgb;
 
     Rgb at(int px, int py) const {
-        auto i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 3;
+        auto i =
+            (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) *
+            3;
         auto byte = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(rgb[i + k])); };
         return {byte(0), byte(1), byte(2)};
     }

@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 // Screen points of the controls, from the layout of the open panel (window at x = 630).
-constexpr int note_field_x = window_left + 300, note_field_y = 77;   // "Thêm việc cần nhớ… (Enter)"
+constexpr int note_field_x = window_left + 300, note_field_y = 77; // "Thêm việc cần nhớ… (Enter)"
 constexpr int bookmark_field_x = note_field_x, bookmark_field_y = 77; // "Dán đường dẫn file/thư mục… (Enter)"
 constexpr int drink_button_x = window_left + 316, drink_button_y = 182; // "+ Uống một cốc"
 constexpr int star_x = window_left + 562;                               // "★" of a clipboard row
@@ -74,7 +74,10 @@ protected:
                             (offer / "text").string()},
                            env());
         ASSERT_TRUE(wait_until(
-            [&] { return run({"xclip", "-o", "-selection", "clipboard"}, env(), 5s).out == text; }, 10s))
+            [&] {
+                return run({"xclip", "-o", "-selection", "clipboard"}, env(), 5s).out == text;
+            },
+            10s))
             << "xclip did not take the clipboard";
         press("ctrl+v");
         // The owner must outlive the program's read of the selection.
@@ -87,8 +90,12 @@ protected:
     }
 };
 
-json note(const std::string& text, bool done) { return {{"text", text}, {"done", done}}; }
-json bookmark(const std::string& name, const std::string& path) { return {{"name", name}, {"path", path}}; }
+json note(const std::string& text, bool done) {
+    return {{"text", text}, {"done", done}};
+}
+json bookmark(const std::string& name, const std::string& path) {
+    return {{"name", name}, {"path", path}};
+}
 
 TEST_F(SavedDataProgram, NotesBookmarksAndWaterSurviveRestarts) {
     const std::string note_text = "Mua rau, gọi điện cho mẹ lúc 7 giờ";
@@ -102,7 +109,8 @@ TEST_F(SavedDataProgram, NotesBookmarksAndWaterSurviveRestarts) {
     type_ascii("Mua rau, ");
     paste("gọi điện cho mẹ lúc 7 giờ");
     press("Return");
-    json data = wait_for_saved([&](const json& d) { return d["notes"] == json::array({note(note_text, false)}); });
+    json data =
+        wait_for_saved([&](const json& d) { return d["notes"] == json::array({note(note_text, false)}); });
     ASSERT_EQ(data["notes"], json::array({note(note_text, false)})) << data.dump(2) << island->err();
     stop();
 

@@ -18,7 +18,8 @@ constexpr Rgb panel_fill{7, 9, 16};
 constexpr Rgb selected_fill{18, 51, 83};
 
 bool near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 // Below the top bar and its divider, inside the panel's margins (window pixels).
@@ -82,7 +83,8 @@ TEST_F(TabPictures, EveryStartTabShowsItsOwnContentUnderItsOwnSelectedButton) {
         wait_until(
             [&] {
                 picture = picture_window(env(), path);
-                return picture && selected_span(*picture).pixels > 200 && drawn_pixels(*picture) > least_drawn;
+                return picture && selected_span(*picture).pixels > 200 &&
+                       drawn_pixels(*picture) > least_drawn;
             },
             20s);
         ASSERT_TRUE(picture) << "no picture of tab " << tab;
@@ -103,8 +105,8 @@ TEST_F(TabPictures, EveryStartTabShowsItsOwnContentUnderItsOwnSelectedButton) {
             << tab - 1 << " at " << spans[tab - 1].left << ".." << spans[tab - 1].right;
     for (int a = 0; a < 7; ++a)
         for (int b = a + 1; b < 7; ++b)
-            EXPECT_GT(differing_pixels(pictures[a], pictures[b]), 300) << "tabs " << a << " and " << b
-                                                                       << " show the same content";
+            EXPECT_GT(differing_pixels(pictures[a], pictures[b]), 300)
+                << "tabs " << a << " and " << b << " show the same content";
 }
 
 } // namespace
