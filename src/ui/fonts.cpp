@@ -20,6 +20,7 @@ void build_ranges(ImVector<ImWchar>& out) {
         0x2010, 0x2027, // dashes, quotes, bullet, …
         0x2030, 0x203A, // ‰ ′ ″ ‹ ›
         0x2190, 0x2195, // arrows
+        0x2212, 0x2212, // − on the water tracker's minus button
         0x21BB, 0x21BB, // ↻
         0x23ED, 0x23EE, // ⏭ ⏮
         0x23F5, 0x23F5, // ⏵

@@ -62,7 +62,7 @@ TEST_F(Atlas, BakesBothFamiliesWithVietnameseAndTheUiSymbols) {
     // The body font is the atlas's first, so it is the context's default font.
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], body);
     for (ImWchar c : {ImWchar(u'ệ'), ImWchar(u'Đ'), ImWchar(u'ử'), ImWchar(u'…'), ImWchar(u'✓'),
-                      ImWchar(u'●'), ImWchar(u'▶'), ImWchar(u'★'), ImWchar(u'♪')})
+                      ImWchar(u'●'), ImWchar(u'▶'), ImWchar(u'★'), ImWchar(u'♪'), ImWchar(u'−')})
         EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     // Bold and regular are different faces: the same text is wider in bold.
     ImFont* heading = registry.fonts[Family::Bold][18];

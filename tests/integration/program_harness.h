@@ -1,0 +1,343 @@
+#pragma once
+// The real island program on a private X server: a fixture that starts it with private user folders,
+// an X connection that reads its window, shape and properties, an XDND source that drops files on
+// it, and pictures of its window.
+
+#include "support/process.h"
+#include "support/session.h"
+#include "support/temp_dir.h"
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would rename GoogleTest's own names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvi::testing {
+
+using namespace std::chrono_literals;
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+class DisplayConnection {
+public:
+    explicit DisplayConnection(const std::string& name) : m_dpy(XOpenDisplay(name.c_str())) {}
+    ~DisplayConnection() {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+    Display* get() const { return m_dpy; }
+
+    // Top-level windows whose WM_NAME is `title`.
+    std::vector<Window> windows_named(const std::string& title) {
+        std::vector<Window> found;
+        Window root = DefaultRootWindow(m_dpy), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_dpy, root, &root, &parent, &children, &count))
+            return found;
+        for (unsigned int i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(m_dpy, children[i], &name) && name) {
+                if (title == name)
+                    found.push_back(children[i]);
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    bool viewable(Window w) {
+        XWindowAttributes attrs{};
+        return XGetWindowAttributes(m_dpy, w, &attrs) && attrs.map_state == IsViewable;
+    }
+
+    Rect geometry(Window w) {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(m_dpy, w, &attrs);
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(m_dpy, w, DefaultRootWindow(m_dpy), 0, 0, &x, &y, &child);
+        return {x, y, x + attrs.width, y + attrs.height};
+    }
+
+    std::vector<Rect> shape(Window w, int kind) {
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(m_dpy, w, kind, &count, &ordering);
+        std::vector<Rect> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(
+                {rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height});
+        if (rects)
+            XFree(rects);
+        return out;
+    }
+
+    std::vector<unsigned long> property(Window w, const char* name, Atom type) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32) {
+            for (unsigned long i = 0; i < count; ++i)
+                out.push_back(reinterpret_cast<unsigned long*>(data)[i]);
+        }
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }
+
+private:
+    Display* m_dpy;
+};
+
+class IslandProgram : public ::testing::Test {
+protected:
+    EnvChanges env(EnvChanges extra = {}) {
+        EnvChanges e = xvfb.env();
+        for (auto& [k, v] : dbus.env())
+            e[k] = v;
+        e["HOME"] = home.path().string();
+        e["XDG_CONFIG_HOME"] = (home / "config").string();
+        e["XDG_DATA_HOME"] = (home / "data").string();
+        e["XDG_CACHE_HOME"] = (home / "cache").string();
+        e["XDG_RUNTIME_DIR"] = runtime.path().string();
+        e["ORVI_TAB"] = std::nullopt;
+        e["ORVI_PDF"] = std::nullopt;
+        for (auto& [k, v] : extra)
+            e[k] = v;
+        return e;
+    }
+
+    // Starts the island and waits for its one window to be shown; the window id.
+    Window start(EnvChanges extra = {}) {
+        island = std::make_unique<ChildProcess>(without_network({ORVI_PROGRAM}), env(extra));
+        Window window = 0;
+        bool shown = wait_until(
+            [&] {
+                auto found = x.windows_named("Orvi Island");
+                if (found.size() == 1 && x.viewable(found[0]))
+                    window = found[0];
+                return window != 0;
+            },
+            20s);
+        EXPECT_TRUE(shown) << island->err();
+        return window;
+    }
+
+    bool wait_for_bounding(Window w, Rect expected, std::chrono::milliseconds timeout = 10s) {
+        return wait_until(
+            [&] {
+                auto rects = x.shape(w, ShapeBounding);
+                return rects.size() == 1 && rects[0] == expected;
+            },
+            timeout);
+    }
+
+    void pointer_to(int x_pos, int y_pos) {
+        auto moved = run({"xdotool", "mousemove", std::to_string(x_pos), std::to_string(y_pos)}, env());
+        ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    }
+
+    // Ends the program as a session logout would (SIGTERM) and waits until it is gone.
+    void stop() {
+        island->terminate();
+        island.reset();
+        ASSERT_TRUE(wait_until([&] { return x.windows_named("Orvi Island").empty(); }, 10s))
+            << "the island's window outlived the program";
+    }
+
+    void click_at(int x_pos, int y_pos) {
+        pointer_to(x_pos, y_pos);
+        auto clicked = run({"xdotool", "click", "1"}, env());
+        ASSERT_EQ(clicked.exit_code, 0) << clicked.err;
+    }
+
+    // The saved data file of this test's user.
+    std::filesystem::path data_file() const { return home / "config" / "Orvi" / "data.json"; }
+
+    XvfbServer xvfb;
+    DbusSession dbus;
+    TempDir home, runtime;
+    DisplayConnection x{xvfb.display()};
+    std::unique_ptr<ChildProcess> island;
+};
+
+// The island's window is 660 × 440 at the top centre of the 1920-wide screen: (1920 − 660) / 2.
+constexpr int window_left = 630;
+constexpr int window_width = 660, window_height = 440;
+
+// The resting 196 × 36 pill and the open panel at one pixel per point, in window pixels.
+constexpr Rect resting_pill{231, 5, 429, 43};
+constexpr Rect open_panel{17, 5, 643, 417};
+// The faint 24 × 24 dot.
+constexpr Rect idle_dot{317, 5, 343, 31};
+
+// A drag-and-drop source of one file, speaking XDND 5 from its own connection, as a file manager
+// does: it owns XdndSelection and grabs the pointer for the whole drag.
+class FileDrag {
+public:
+    FileDrag(const std::string& display, std::string uri)
+        : m_dpy(XOpenDisplay(display.c_str())), m_uri(std::move(uri)) {
+        XSetWindowAttributes attrs{};
+        attrs.override_redirect = True;
+        m_source = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 1070, 8, 8, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+        XSelectInput(m_dpy, m_source, PropertyChangeMask);
+        XMapRaised(m_dpy, m_source);
+        XSync(m_dpy, False);
+        XSetSelectionOwner(m_dpy, atom("XdndSelection"), m_source, CurrentTime);
+        m_grabbed = XGrabPointer(m_dpy, m_source, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                 GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        XSync(m_dpy, False);
+    }
+    ~FileDrag() {
+        XUngrabPointer(m_dpy, CurrentTime);
+        XDestroyWindow(m_dpy, m_source);
+        XCloseDisplay(m_dpy);
+    }
+    bool grabbed() const { return m_grabbed; }
+
+    void move_to(int x, int y) {
+        XWarpPointer(m_dpy, None, DefaultRootWindow(m_dpy), 0, 0, 0, 0, x, y);
+        XSync(m_dpy, False);
+    }
+    void enter(Window target) {
+        m_target = target;
+        send("XdndEnter",
+             {static_cast<long>(m_source), 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0});
+    }
+    void position(int x, int y) {
+        send("XdndPosition", {static_cast<long>(m_source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+                              static_cast<long>(atom("XdndActionCopy"))});
+    }
+    void drop() { send("XdndDrop", {static_cast<long>(m_source), 0, CurrentTime, 0, 0}); }
+
+    // Serves the file list to the target and waits for its XdndFinished.
+    bool finish(std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(m_dpy)) {
+                XEvent ev{};
+                XNextEvent(m_dpy, &ev);
+                if (ev.type == SelectionRequest) {
+                    answer(ev.xselectionrequest);
+                } else if (ev.type == ClientMessage && ev.xclient.message_type == atom("XdndFinished")) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }
+
+    void send(const char* type, std::array<long, 5> data) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = m_target;
+        ev.xclient.message_type = atom(type);
+        ev.xclient.format = 32;
+        for (int i = 0; i < 5; ++i)
+            ev.xclient.data.l[i] = data[i];
+        XSendEvent(m_dpy, m_target, False, NoEventMask, &ev);
+        XSync(m_dpy, False);
+    }
+
+    void answer(const XSelectionRequestEvent& request) {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None;
+        if (request.target == atom("text/uri-list") && request.property != None) {
+            std::string body = m_uri + "\r\n";
+            XChangeProperty(m_dpy, request.requestor, request.property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(body.data()),
+                            static_cast<int>(body.size()));
+            reply.xselection.property = request.property;
+        }
+        XSendEvent(m_dpy, request.requestor, False, NoEventMask, &reply);
+        XSync(m_dpy, False);
+    }
+
+    Display* m_dpy;
+    std::string m_uri;
+    Window m_source = 0, m_target = 0;
+    bool m_grabbed = false;
+};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The island's window as the screen shows it, 8-bit RGB, row by row.
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::string rgb;
+
+    Rgb at(int px, int py) const {
+        auto i =
+            (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) *
+            3;
+        auto byte = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(rgb[i + k])); };
+        return {byte(0), byte(1), byte(2)};
+    }
+};
+
+// Grabs the whole screen with ImageMagick's import, keeps the island's window part as `png` and
+// returns its pixels; nullopt when a tool failed.
+inline std::optional<WindowPicture> picture_window(const EnvChanges& env, const std::filesystem::path& png) {
+    std::filesystem::create_directories(png.parent_path());
+    auto root = png;
+    root.replace_extension(".root.png");
+    if (run({"import", "-window", "root", root.string()}, env).exit_code != 0)
+        return std::nullopt;
+    std::string crop = std::to_string(window_width) + "x" + std::to_string(window_height) + "+" +
+                       std::to_string(window_left) + "+0";
+    bool cropped = run({"convert", root.string(), "-crop", crop, "+repage", png.string()}).exit_code == 0;
+    std::filesystem::remove(root);
+    if (!cropped)
+        return std::nullopt;
+    auto raw = run({"convert", png.string(), "-depth", "8", "rgb:-"});
+    if (raw.exit_code != 0 || raw.out.size() != std::size_t{window_width} * window_height * 3)
+        return std::nullopt;
+    return WindowPicture{window_width, window_height, std::move(raw.out)};
+}
+
+// Where a test keeps the pictures it took, for a person to look at after the run.
+inline std::filesystem::path artefact_path(const std::string& name) {
+    return std::filesystem::path(ORVI_ARTEFACTS) / name;
+}
+
+} // namespace orvi::testing
