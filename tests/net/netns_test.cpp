@@ -44,6 +44,11 @@ struct NamespacePair : ::testing::Test {
             return;
         }
         created = true;
+        // Entering a namespace remounts /sys for it, which fails where / is no mount point (a chroot).
+        if (auto probe = run({"ip", "-n", ns_a, "link", "show", "lo"}); probe.exit_code != 0) {
+            skip_reason = "cannot enter network namespaces here: " + probe.err;
+            return;
+        }
         std::string veth_a = "ov" + tag + "a", veth_b = "ov" + tag + "b";
         int octet = 1 + (::getpid() + next_pair * 7) % 250;
         std::vector<std::vector<std::string>> steps = {
