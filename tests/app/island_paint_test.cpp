@@ -43,7 +43,7 @@ protected:
         ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
         ImDrawList* list = ImGui::GetWindowDrawList();
         int first = list->VtxBuffer.Size;
-        const ImU32 outline_color = to_imgui_premultiplied(Rgba{19, 36, 70, 70});
+        const ImU32 outline_color = ui::straight_color_u32(Rgba{19, 36, 70, 70});
         paint_pill(app, list, std::nullopt, 1.0);
         Painted out;
         for (int i = first; i < list->VtxBuffer.Size; ++i) {

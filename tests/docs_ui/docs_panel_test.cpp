@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace orvi {
 namespace {
 
@@ -93,6 +95,26 @@ TEST_F(HeadlessGui, PanelAndRowsDrawInEveryState) {
             job_list(row);
         }
     });
+}
+
+TEST_F(HeadlessGui, ToolButtonsAreFilledWithTheRampAtThreeQuartersNotDarkened) {
+    // The fill is premultiplied; ImGui blends straight alpha, so the button must show the ramp's
+    // own colour (229 back as 230 after the rounding) at 191, not the darkened channels.
+    const Shared<DocJobList> doc_jobs;
+    ui::RepaintHandle ctx;
+    std::unique_ptr<PdfViewer> pdf;
+    std::vector<fs::path> inputs{"/d/a.pdf"};
+    std::vector<ToolButton> buttons{{4, "Nén PDF"}};
+    std::vector<ImU32> colours;
+    frame([&] {
+        docs_tool_buttons(buttons, ctx, inputs, doc_jobs, pdf);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        for (const ImDrawVert& v : list->VtxBuffer)
+            colours.push_back(v.col);
+    });
+    auto has = [&](ImU32 c) { return std::find(colours.begin(), colours.end(), c) != colours.end(); };
+    EXPECT_TRUE(has(IM_COL32(0, 230, 255, 191))); // 172 · 255 / 191, rounded
+    EXPECT_FALSE(has(IM_COL32(0, 172, 191, 191)));
 }
 
 } // namespace

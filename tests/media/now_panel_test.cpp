@@ -92,7 +92,7 @@ TEST_F(NowPanelTest, ArtTileIsTheAccentRampOverItsSquare) {
     auto vertices = frame([&] { media_block(np, channel.sender); });
     auto has_vertex = [&](ImVec2 pos, Rgba color) {
         for (const auto &v : vertices) {
-            if (v.pos.x == pos.x && v.pos.y == pos.y && v.col == to_imgui(color))
+            if (v.pos.x == pos.x && v.pos.y == pos.y && v.col == ui::straight_color_u32(color))
                 return true;
         }
         return false;
