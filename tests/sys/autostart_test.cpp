@@ -4,7 +4,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "sys/scoped_env.h"
+#include "support/scoped_env.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/process.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
-#include "sys/scoped_env.h"
+#include "support/scoped_env.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
