@@ -16,30 +16,6 @@ extern char** environ;
 
 namespace orvi::sys {
 
-namespace linux_desktop {
-
-std::string file_uri(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    const std::string& bytes = ec ? path.native() : absolute.native();
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : bytes) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/';
-        if (keep) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 0xF];
-        }
-    }
-    return uri;
-}
-
-} // namespace linux_desktop
-
 namespace {
 
 // How long the file manager may take to answer before the folder is opened instead.
