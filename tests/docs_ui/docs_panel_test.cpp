@@ -1,6 +1,7 @@
 #include "docs_ui/docs_panel.h"
 
 #include "docs/job_runner.h"
+#include "support/imgui_headless.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -49,17 +50,7 @@ TEST(DocsToolClicked, StartsTheJobsAndEmptiesTheInputs) {
 // toolkit's own checks hold for each input and row state.
 class HeadlessGui : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(640, 900);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(); }
+    testing::HeadlessImGui gui{ImVec2(640, 900)};
 
     template <typename F> void frame(F draw) {
         ImGui::NewFrame();
