@@ -13,6 +13,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include "support/x_property.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -93,20 +95,7 @@ public:
     }
 
     std::vector<unsigned long> property(Window w, const char* name, Atom type) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> out;
-        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual,
-                               &format, &count, &after, &data) == Success &&
-            data && format == 32) {
-            for (unsigned long i = 0; i < count; ++i)
-                out.push_back(reinterpret_cast<unsigned long*>(data)[i]);
-        }
-        if (data)
-            XFree(data);
-        return out;
+        return x_property_words(m_dpy, w, name, type);
     }
 
     Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }
