@@ -14,8 +14,8 @@ struct AddRowLabels {
 };
 
 // Draws the row. Enter in the field or a click on "Thêm" calls `submit`, which takes the text (and
-// saves) and returns true when it did. The field keeps the keyboard focus across submissions: after Enter when
-// `takes(input)` says the text will be taken, after a click from the next frame on.
+// saves) and returns true when it did. The field keeps the keyboard focus across submissions: after Enter
+// when `takes(input)` says the text will be taken, after a click from the next frame on.
 void add_row(const AddRowLabels& labels, std::string& input, bool (*takes)(std::string_view),
              const std::function<bool()>& submit);
 

@@ -117,14 +117,15 @@ bool apply_bookmark_removal(std::vector<Bookmark> &bookmarks, std::optional<std:
 }
 
 void bookmark_add_row(Data &data, std::string &bookmark_input) {
-    add_row({"bookmark_add_row", "##bookmark", "Dán đường dẫn file/thư mục… (Enter)"}, bookmark_input,
-            [](std::string_view text) { return bookmark_path_from_input(text).has_value(); },
-            [&] {
-                if (!submit_bookmark(data.bookmarks, bookmark_input))
-                    return false;
-                save_panel_change(data);
-                return true;
-            });
+    add_row(
+        {"bookmark_add_row", "##bookmark", "Dán đường dẫn file/thư mục… (Enter)"}, bookmark_input,
+        [](std::string_view text) { return bookmark_path_from_input(text).has_value(); },
+        [&] {
+            if (!submit_bookmark(data.bookmarks, bookmark_input))
+                return false;
+            save_panel_change(data);
+            return true;
+        });
 }
 
 void bookmark_text(const Bookmark &bookmark, float cell_width) {

@@ -52,14 +52,15 @@ bool submit_note(std::vector<Note> &notes, std::string &input) {
 }
 
 void note_add_row(Data &data, std::string &note_input) {
-    add_row({"note_add_row", "##note", "Thêm việc cần nhớ… (Enter)"}, note_input,
-            [](std::string_view text) { return !trim_white_space(text).empty(); },
-            [&] {
-                if (!submit_note(data.notes, note_input))
-                    return false;
-                save_panel_change(data);
-                return true;
-            });
+    add_row(
+        {"note_add_row", "##note", "Thêm việc cần nhớ… (Enter)"}, note_input,
+        [](std::string_view text) { return !trim_white_space(text).empty(); },
+        [&] {
+            if (!submit_note(data.notes, note_input))
+                return false;
+            save_panel_change(data);
+            return true;
+        });
 }
 
 namespace {

@@ -14,7 +14,7 @@ namespace orvi::ui {
 // Opaque, or with its alpha already multiplied into r, g, b.
 struct Color {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    bool operator==(const Color &) const = default;
+    bool operator==(const Color&) const = default;
 };
 
 // The straight-alpha form: channel / alpha, capped at 1 (rounding can push it over); all zero for

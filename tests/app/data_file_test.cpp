@@ -40,13 +40,13 @@ TEST_P(DataFilePath, FollowsTheConfigurationFolderRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environment, DataFilePath,
-    ::testing::Values(PathCase{"xdg_config_home", "/x/cfg", "/home/an", "/x/cfg/Orvi/data.json"},
-                      PathCase{"home_only", std::nullopt, "/home/an", "/home/an/.config/Orvi/data.json"},
-                      PathCase{"empty_xdg_counts_as_unset", "", "/home/an",
-                               "/home/an/.config/Orvi/data.json"},
-                      PathCase{"relative_xdg_is_ignored", "cfg", "/home/an", "/home/an/.config/Orvi/data.json"},
-                      PathCase{"neither", std::nullopt, std::nullopt, fs::path(".") / "Orvi" / "data.json"},
-                      PathCase{"both_empty", "", "", fs::path(".") / "Orvi" / "data.json"}),
+    ::testing::Values(
+        PathCase{"xdg_config_home", "/x/cfg", "/home/an", "/x/cfg/Orvi/data.json"},
+        PathCase{"home_only", std::nullopt, "/home/an", "/home/an/.config/Orvi/data.json"},
+        PathCase{"empty_xdg_counts_as_unset", "", "/home/an", "/home/an/.config/Orvi/data.json"},
+        PathCase{"relative_xdg_is_ignored", "cfg", "/home/an", "/home/an/.config/Orvi/data.json"},
+        PathCase{"neither", std::nullopt, std::nullopt, fs::path(".") / "Orvi" / "data.json"},
+        PathCase{"both_empty", "", "", fs::path(".") / "Orvi" / "data.json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataFileRelative, WithoutAnyBaseFolderTheFileGoesBelowTheCurrentFolder) {

@@ -3,9 +3,9 @@
 // plain client windows the test can title and switch to full screen.
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
-#include "support/scoped_env.h"
 #include "support/x_property.h"
 
 #include <X11/Xatom.h>

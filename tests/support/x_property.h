@@ -16,8 +16,8 @@ inline std::vector<unsigned long> x_property_words(Display* dpy, Window w, const
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> out;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 64, False, type, &actual, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 64, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
         data && format == 32) {
         auto* words = reinterpret_cast<unsigned long*>(data);
         out.assign(words, words + count);

@@ -2,10 +2,10 @@
 #include "sys/shell.h"
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
 #include "sys/dbus_stand_in.h"
-#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 

@@ -61,7 +61,6 @@ public:
     posix_spawnattr_t attr;
 };
 
-
 bool show_in_file_manager(const std::filesystem::path& path) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);

@@ -386,7 +386,6 @@ bool own_service_name(Tray& tray) {
     return result == 1; // primary owner
 }
 
-
 void serve(Tray& tray) {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection_xml, nullptr);
     if (!node)

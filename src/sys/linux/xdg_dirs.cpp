@@ -74,9 +74,13 @@ std::filesystem::path base_dir(const char* variable, std::string_view below_home
     return absolute_env(variable).value_or(home / below_home);
 }
 
-std::optional<std::filesystem::path> config_home() { return base_home("XDG_CONFIG_HOME", ".config"); }
+std::optional<std::filesystem::path> config_home() {
+    return base_home("XDG_CONFIG_HOME", ".config");
+}
 
-std::optional<std::filesystem::path> data_home() { return base_home("XDG_DATA_HOME", ".local/share"); }
+std::optional<std::filesystem::path> data_home() {
+    return base_home("XDG_DATA_HOME", ".local/share");
+}
 
 std::optional<std::filesystem::path> user_dir_from(std::string_view dirs_file, std::string_view key,
                                                    const std::filesystem::path& home) {
