@@ -1,5 +1,6 @@
 #include "app/bookmarks_panel.h"
 
+#include "app/add_row.h"
 #include "app/input_text.h"
 #include "app/panel_save.h"
 #include "app/text.h"
@@ -116,30 +117,15 @@ bool apply_bookmark_removal(std::vector<Bookmark> &bookmarks, std::optional<std:
 }
 
 void bookmark_add_row(Data &data, std::string &bookmark_input) {
-    ImGui::PushID("bookmark_add_row");
-    ImGuiStorage *storage = ImGui::GetStateStorage();
-    ImGuiID refocus = ImGui::GetID("refocus");
-    if (storage->GetBool(refocus)) {
-        storage->SetBool(refocus, false);
-        ImGui::SetKeyboardFocusHere(0);
-    }
-    ImGui::SetNextItemWidth(std::max(1.0f, ui::available_width() - 64));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
-    bool entered = ImGui::InputTextWithHint("##bookmark", "Dán đường dẫn file/thư mục… (Enter)",
-                                            &bookmark_input, ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::PopStyleVar();
-    // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
-    if (entered && bookmark_path_from_input(bookmark_input).has_value())
-        ImGui::SetKeyboardFocusHere(-1);
-    ImGui::SameLine();
-    bool clicked = ImGui::Button("Thêm");
-    if ((entered || clicked) && submit_bookmark(data.bookmarks, bookmark_input)) {
-        save_panel_change(data);
-        // After a click the button holds the focus: the field asks for it back at the next frame.
-        if (clicked)
-            storage->SetBool(refocus, true);
-    }
-    ImGui::PopID();
+    add_row(
+        {"bookmark_add_row", "##bookmark", "Dán đường dẫn file/thư mục… (Enter)"}, bookmark_input,
+        [](std::string_view text) { return bookmark_path_from_input(text).has_value(); },
+        [&] {
+            if (!submit_bookmark(data.bookmarks, bookmark_input))
+                return false;
+            save_panel_change(data);
+            return true;
+        });
 }
 
 void bookmark_text(const Bookmark &bookmark, float cell_width) {

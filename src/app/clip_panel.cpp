@@ -4,6 +4,7 @@
 #include "app/clip_actions.h"
 #include "app/clip_text.h"
 #include "app/clip_thumbnail.h"
+#include "ui/frames.h"
 #include "ui/texture.h"
 
 #include <imgui.h>
@@ -16,19 +17,13 @@ namespace orvi {
 
 namespace {
 
-const ImVec4 grey_text{140 / 255.0f, 150 / 255.0f, 175 / 255.0f, 1};
-const ImVec4 star_gold{255 / 255.0f, 200 / 255.0f, 60 / 255.0f, 1};
-const ImVec4 row_fill{20 / 255.0f, 24 / 255.0f, 36 / 255.0f, 1};
+constexpr ui::Color star_gold{255, 200, 60, 255};
 
-// The list-row frame: inner margins 12 left and right, 8 top and bottom, corner radius 10.
-constexpr float row_margin_x = 12;
-constexpr float row_margin_y = 8;
-constexpr float row_rounding = 10;
 // The content column leaves this much of the row's inner width to the buttons.
 constexpr float row_buttons_width = 70;
 
 void grey(const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, grey_text);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::secondary_text));
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleColor();
 }
@@ -66,58 +61,51 @@ void row_content(App& app, const ClipEntry& item, float width, std::uint64_t age
     ImGui::PopTextWrapPos();
 }
 
-// "★" and "✕" at the right end of the row, laid out from the right.
-void row_buttons(const ClipEntry& item, ImVec2 top_right, ClipRowClicks& clicks) {
+// "★" and "✕" at the right end of the row, laid out from the right. True while one is hovered.
+bool row_buttons(const ClipEntry& item, ImVec2 top_right, ClipRowClicks& clicks) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float remove_w = button_width("✕");
     const float pin_w = button_width("★");
     ImGui::SetCursorScreenPos(ImVec2(top_right.x - remove_w, top_right.y));
     if (ImGui::SmallButton("✕"))
         clicks.remove = item.id;
-    if (ImGui::IsItemHovered())
+    bool hovered = ImGui::IsItemHovered();
+    if (hovered)
         ImGui::SetTooltip("Xoá");
     ImGui::SetCursorScreenPos(ImVec2(top_right.x - remove_w - spacing - pin_w, top_right.y));
-    ImGui::PushStyleColor(ImGuiCol_Text, item.pinned ? star_gold : grey_text);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(item.pinned ? star_gold : ui::secondary_text));
     bool pin = ImGui::SmallButton("★");
     ImGui::PopStyleColor();
     if (pin)
         clicks.pin = item.id;
-    if (ImGui::IsItemHovered())
+    if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("Ghim");
+        hovered = true;
+    }
+    return hovered;
 }
 
 void clip_row(App& app, const ClipEntry& item, std::uint64_t age, ClipRowClicks& clicks) {
     ImGui::PushID(static_cast<int>(item.id ^ (item.id >> 32)));
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 2 * row_margin_x + row_buttons_width);
-    const float inner = width - 2 * row_margin_x;
-
-    // The frame's height is known only after its content: draw the content on the upper channel
-    // and the fill beneath it afterwards.
-    draw->ChannelsSplit(2);
-    draw->ChannelsSetCurrent(1);
-    ImGui::SetCursorScreenPos(ImVec2(start.x + row_margin_x, start.y + row_margin_y));
-    ImGui::BeginGroup();
-    row_content(app, item, inner - row_buttons_width, age);
-    ImGui::EndGroup();
-    float content_bottom = ImGui::GetItemRectMax().y;
-    row_buttons(item, ImVec2(start.x + width - row_margin_x, start.y + row_margin_y), clicks);
-    float buttons_bottom = ImGui::GetItemRectMax().y;
-    float height = std::max(content_bottom, buttons_bottom) + row_margin_y - start.y;
-    draw->ChannelsSetCurrent(0);
-    draw->AddRectFilled(start, ImVec2(start.x + width, start.y + height), ImGui::GetColorU32(row_fill),
-                        row_rounding);
-    draw->ChannelsMerge();
-
-    // The whole row as one item: a click outside its buttons copies the item back.
-    ImGui::SetCursorScreenPos(start);
-    ImGui::Dummy(ImVec2(width, height));
-    if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("Bấm để chép lại");
-        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-            clicks.copy = item.id;
+    ImRect outer;
+    bool buttons_hovered = false;
+    {
+        ui::StyledFrame row(ui::FrameStyle::ListRow, {.fill = true});
+        const ImVec2 top_left = ImGui::GetCursorScreenPos();
+        const float inner = std::max(ImGui::GetContentRegionAvail().x, row_buttons_width);
+        ImGui::BeginGroup();
+        row_content(app, item, inner - row_buttons_width, age);
+        ImGui::EndGroup();
+        buttons_hovered = row_buttons(item, ImVec2(top_left.x + inner, top_left.y), clicks);
+        outer = row.end();
     }
+
+    // The whole row as one target: a click outside its buttons copies the item back.
+    ui::FrameClick click = ui::frame_click(outer, "row");
+    if (click.hovered && !buttons_hovered)
+        ImGui::SetTooltip("Bấm để chép lại");
+    if (click.clicked)
+        clicks.copy = item.id;
     ImGui::PopID();
 }
 

@@ -1,5 +1,6 @@
 #include "app/notes_panel.h"
 
+#include "app/add_row.h"
 #include "app/input_text.h"
 #include "app/panel_save.h"
 #include "app/text.h"
@@ -51,30 +52,15 @@ bool submit_note(std::vector<Note> &notes, std::string &input) {
 }
 
 void note_add_row(Data &data, std::string &note_input) {
-    ImGui::PushID("note_add_row");
-    ImGuiStorage *storage = ImGui::GetStateStorage();
-    ImGuiID refocus = ImGui::GetID("refocus");
-    if (storage->GetBool(refocus)) {
-        storage->SetBool(refocus, false);
-        ImGui::SetKeyboardFocusHere(0);
-    }
-    ImGui::SetNextItemWidth(std::max(1.0f, ui::available_width() - 64));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
-    bool entered = ImGui::InputTextWithHint("##note", "Thêm việc cần nhớ… (Enter)", &note_input,
-                                            ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::PopStyleVar();
-    // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
-    if (entered && !trim_white_space(note_input).empty())
-        ImGui::SetKeyboardFocusHere(-1);
-    ImGui::SameLine();
-    bool clicked = ImGui::Button("Thêm");
-    if ((entered || clicked) && submit_note(data.notes, note_input)) {
-        save_panel_change(data);
-        // After a click the button holds the focus: the field asks for it back at the next frame.
-        if (clicked)
-            storage->SetBool(refocus, true);
-    }
-    ImGui::PopID();
+    add_row(
+        {"note_add_row", "##note", "Thêm việc cần nhớ… (Enter)"}, note_input,
+        [](std::string_view text) { return !trim_white_space(text).empty(); },
+        [&] {
+            if (!submit_note(data.notes, note_input))
+                return false;
+            save_panel_change(data);
+            return true;
+        });
 }
 
 namespace {

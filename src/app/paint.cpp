@@ -50,17 +50,6 @@ Rgba premultiplied(Rgba c, float o) {
     return Rgba{mul(c.r), mul(c.g), mul(c.b), mul(c.a)};
 }
 
-ImU32 to_imgui(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
-
-ImU32 to_imgui_premultiplied(Rgba c) {
-    if (c.a == 0)
-        return IM_COL32(0, 0, 0, 0);
-    auto straight = [a = c.a](std::uint8_t v) {
-        return static_cast<std::uint8_t>(std::min(255, (v * 255 + a / 2) / a));
-    };
-    return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
-}
-
 std::array<DesignPoint, 6> hexagon_points(float r) {
     std::array<DesignPoint, 6> points{};
     for (int i = 0; i < 6; ++i) {
@@ -113,7 +102,7 @@ void add_mesh(ImDrawList* painter, const Mesh& mesh) {
     ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
     ImDrawIdx base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
     for (const auto& v : mesh.vertices)
-        painter->PrimWriteVtx(ImVec2(v.x, v.y), uv, to_imgui_premultiplied(v.color));
+        painter->PrimWriteVtx(ImVec2(v.x, v.y), uv, ui::straight_color_u32(v.color));
     for (auto i : mesh.indices)
         painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
 }

@@ -2,6 +2,8 @@
 // Colours and shapes shared by the island, the panels and the PDF viewer: the accent ramp,
 // premultiplied colours, gradient polygons and the hexagon logo mark.
 
+#include "ui/color.h"
+
 #include <imgui.h>
 
 #include <array>
@@ -11,23 +13,15 @@
 
 namespace orvi {
 
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    bool operator==(const Rgba&) const = default;
-};
+// The painters' colour is the palette's: opaque or premultiplied; ui::straight_color_u32 hands it to
+// ImGui.
+using Rgba = ui::Color;
 
 // The accent ramp (0,229,255) → (41,121,255) → (170,0,255) over t in [0, 1], opaque.
 Rgba ramp_color(float t);
 
 // (r, g, b, a) × o: each channel times o, plus 0.5, clamped to 0..255, truncated.
 Rgba premultiplied(Rgba c, float o);
-
-// A straight-alpha colour for ImGui.
-ImU32 to_imgui(Rgba c);
-// A premultiplied colour (as `premultiplied` makes) for ImGui, which blends straight alpha: the
-// channels are divided back by the alpha so that the pixels come out as premultiplied blending
-// would give them.
-ImU32 to_imgui_premultiplied(Rgba c);
 
 struct DesignPoint {
     float x, y;

@@ -22,7 +22,7 @@ constexpr float spring_k = 380;
 constexpr float spring_c = 28.850513f;
 
 ImU32 faded(Rgba c, float o) {
-    return to_imgui_premultiplied(premultiplied(c, o));
+    return ui::straight_color_u32(premultiplied(c, o));
 }
 
 enum class Align { Left, Right, Centre };
@@ -64,7 +64,7 @@ void paint_compact(App& app, ImDrawList* painter, const std::optional<NowPlaying
                 Rgba bar = premultiplied(Rgba{c.r, c.g, c.b, 255}, a);
                 float cx = x0 + 44 + 4.5f * i;
                 painter->AddRectFilled(ImVec2(cx - 1.25f, cy - heights[i] / 2),
-                                       ImVec2(cx + 1.25f, cy + heights[i] / 2), to_imgui_premultiplied(bar),
+                                       ImVec2(cx + 1.25f, cy + heights[i] / 2), ui::straight_color_u32(bar),
                                        1);
             }
             paint_text(painter, ui::Family::Proportional, 12.5f, x0 + 60, cy, Align::Left,

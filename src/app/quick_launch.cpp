@@ -35,8 +35,7 @@ void tool_tile_body(const ToolTile &tile, std::size_t column) {
     ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(20, 4));
     Rgba bar = ramp_color(static_cast<float>(column) / 3);
-    ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + 20, min.y + 4),
-                                              ui::draw_color(ui::Color{bar.r, bar.g, bar.b, bar.a}), 2);
+    ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + 20, min.y + 4), ui::draw_color(bar), 2);
     // Narrow tiles wrap their texts rather than widen.
     ui::push_font(ui::Family::Bold, 13.5f);
     ImGui::PushTextWrapPos(0.0f);

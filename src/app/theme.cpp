@@ -1,24 +1,10 @@
 #include "app/theme.h"
 
+#include "ui/color.h"
+
 #include <imgui.h>
 
 namespace orvi {
-
-namespace {
-
-ImVec4 rgb(int r, int g, int b) {
-    return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, 1);
-}
-
-// ImGui blends straight alpha: a premultiplied colour is divided back by its alpha.
-ImVec4 premultiplied_rgba(int r, int g, int b, int a) {
-    if (a == 0)
-        return ImVec4(0, 0, 0, 0);
-    return ImVec4(r / static_cast<float>(a), g / static_cast<float>(a), b / static_cast<float>(a),
-                  a / 255.0f);
-}
-
-} // namespace
 
 void apply_theme(ImGuiStyle& style) {
     style = ImGuiStyle();
@@ -37,24 +23,24 @@ void apply_theme(ImGuiStyle& style) {
     style.FrameBorderSize = 1;
 
     ImVec4* c = style.Colors;
-    c[ImGuiCol_Text] = rgb(236, 240, 250);
-    c[ImGuiCol_FrameBg] = rgb(20, 24, 36); // text-edit fields
-    c[ImGuiCol_FrameBgHovered] = rgb(30, 36, 54);
-    c[ImGuiCol_ScrollbarBg] = rgb(20, 24, 36); // the darkest background
-    c[ImGuiCol_WindowBg] = rgb(20, 24, 36);
-    c[ImGuiCol_TextSelectedBg] = premultiplied_rgba(20, 72, 115, 115);
-    c[ImGuiCol_NavHighlight] = rgb(45, 160, 255); // the selection outline
-    c[ImGuiCol_Border] = premultiplied_rgba(28, 28, 28, 28);
-    c[ImGuiCol_Button] = rgb(20, 24, 36);
-    c[ImGuiCol_ButtonHovered] = rgb(30, 36, 54);
-    c[ImGuiCol_ButtonActive] = premultiplied_rgba(23, 80, 128, 128);
-    c[ImGuiCol_CheckMark] = rgb(236, 240, 250);
-    c[ImGuiCol_SliderGrab] = rgb(236, 240, 250);
-    c[ImGuiCol_SliderGrabActive] = rgb(255, 255, 255);
-    c[ImGuiCol_Header] = premultiplied_rgba(20, 72, 115, 115);
-    c[ImGuiCol_HeaderHovered] = rgb(30, 36, 54);
-    c[ImGuiCol_HeaderActive] = premultiplied_rgba(23, 80, 128, 128);
-    c[ImGuiCol_TextDisabled] = rgb(140, 150, 175);
+    c[ImGuiCol_Text] = ui::straight_color({236, 240, 250});
+    c[ImGuiCol_FrameBg] = ui::straight_color({20, 24, 36}); // text-edit fields
+    c[ImGuiCol_FrameBgHovered] = ui::straight_color({30, 36, 54});
+    c[ImGuiCol_ScrollbarBg] = ui::straight_color({20, 24, 36}); // the darkest background
+    c[ImGuiCol_WindowBg] = ui::straight_color({20, 24, 36});
+    c[ImGuiCol_TextSelectedBg] = ui::straight_color({20, 72, 115, 115});
+    c[ImGuiCol_NavHighlight] = ui::straight_color({45, 160, 255}); // the selection outline
+    c[ImGuiCol_Border] = ui::straight_color({28, 28, 28, 28});
+    c[ImGuiCol_Button] = ui::straight_color({20, 24, 36});
+    c[ImGuiCol_ButtonHovered] = ui::straight_color({30, 36, 54});
+    c[ImGuiCol_ButtonActive] = ui::straight_color({23, 80, 128, 128});
+    c[ImGuiCol_CheckMark] = ui::straight_color({236, 240, 250});
+    c[ImGuiCol_SliderGrab] = ui::straight_color({236, 240, 250});
+    c[ImGuiCol_SliderGrabActive] = ui::straight_color({255, 255, 255});
+    c[ImGuiCol_Header] = ui::straight_color({20, 72, 115, 115});
+    c[ImGuiCol_HeaderHovered] = ui::straight_color({30, 36, 54});
+    c[ImGuiCol_HeaderActive] = ui::straight_color({23, 80, 128, 128});
+    c[ImGuiCol_TextDisabled] = ui::straight_color({140, 150, 175});
 }
 
 } // namespace orvi

@@ -2,6 +2,7 @@
 
 #include "ui/frames.h"
 #include "ui/layout.h"
+#include "ui/marks.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>
@@ -58,27 +59,6 @@ std::vector<WordmarkLetter> make_wordmark() {
 }
 
 constexpr ui::Color pin_red{221, 46, 68, 255};
-constexpr ui::Color pin_needle{170, 178, 196, 255};
-
-// ImGui 1.86 draws no glyph above U+FFFF, so the two pins are drawn as shapes: the tilted
-// pushpin while pinned, the upright round pin while not.
-void paint_pin(ImDrawList *draw, ImVec2 centre, bool pinned) {
-    if (pinned) {
-        ImVec2 head(centre.x + 2.0f, centre.y - 2.0f);
-        draw->AddLine(ImVec2(head.x - 1, head.y + 1), ImVec2(centre.x - 4.5f, centre.y + 4.5f),
-                      ui::draw_color(pin_needle), 1.3f);
-        draw->AddLine(ImVec2(head.x - 3.5f, head.y - 1.5f), ImVec2(head.x + 1.5f, head.y + 3.5f),
-                      ui::draw_color(pin_red), 2.2f);
-        draw->AddCircleFilled(head, 3.2f, ui::draw_color(pin_red));
-        return;
-    }
-    ImVec2 head(centre.x, centre.y - 2.0f);
-    draw->AddLine(ImVec2(centre.x, head.y + 2), ImVec2(centre.x, centre.y + 5.5f), ui::draw_color(pin_needle),
-                  1.3f);
-    draw->AddCircleFilled(head, 3.6f, ui::draw_color(pin_red));
-    draw->AddCircleFilled(ImVec2(head.x - 1.2f, head.y - 1.2f), 1.0f,
-                          ui::draw_color(ui::Color{255, 160, 170, 255}));
-}
 
 // A tab button: the current tab is bright on an accent fill with an accent outline.
 bool tab_button(std::string_view label, bool selected) {
@@ -138,7 +118,9 @@ bool pin_toggle(bool &pinned) {
     bool clicked = ImGui::Button("##pin", size);
     ui::pop_font();
     ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    paint_pin(ImGui::GetWindowDrawList(), ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), pinned);
+    // The slanted pushpin while pinned, the upright round pin while not.
+    ui::paint_pin_mark(ImGui::GetWindowDrawList(), ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), 14,
+                       pinned ? ui::PinMark::Pushpin : ui::PinMark::Round, ui::draw_color(pin_red));
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Giữ đảo mở");
     ImGui::PopStyleColor();

@@ -21,9 +21,6 @@ namespace {
 ImU32 color(ui::Color c) {
     return ui::draw_color(c);
 }
-ImU32 color(Rgba c) {
-    return ui::draw_color(ui::Color{c.r, c.g, c.b, c.a});
-}
 
 constexpr ui::Color stem_green{60, 210, 130, 255};
 

@@ -2,6 +2,7 @@
 
 #include "app/paint.h"
 #include "docs/job_runner.h"
+#include "ui/frames.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>
@@ -14,10 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Rgba secondary_text{140, 150, 175, 255};
-
 void secondary_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(secondary_text));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::secondary_text));
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
 }
@@ -55,7 +54,7 @@ void docs_heading(std::vector<fs::path>& doc_inputs) {
     ui::pop_font();
     ImGui::SameLine();
     ui::push_text_style(ui::TextStyle::Small);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(secondary_text));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::secondary_text));
     ImGui::TextUnformatted("PDF · Word · Excel · PowerPoint · ảnh");
     ImGui::PopStyleColor();
     ui::pop_font();
@@ -102,9 +101,9 @@ void docs_tool_buttons(std::span<const ToolButton> buttons, const ui::RepaintHan
         }
         float t = static_cast<float>(i) / static_cast<float>(std::max<std::size_t>(n, 1));
         Rgba base = ramp_color(t);
-        ImGui::PushStyleColor(ImGuiCol_Button, to_imgui(tool_button_fill(i, n)));
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, to_imgui(premultiplied(base, 0.9f)));
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, to_imgui(base));
+        ImGui::PushStyleColor(ImGuiCol_Button, ui::straight_color(tool_button_fill(i, n)));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::straight_color(premultiplied(base, 0.9f)));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::straight_color(base));
         ImGui::PushID(static_cast<int>(buttons[i].tool));
         bool clicked = ImGui::Button(label.c_str());
         ImGui::PopID();

@@ -7,6 +7,7 @@
 #include "base/fs_path.h"
 #include "sys/app_store.h"
 #include "sys/desktop.h"
+#include "ui/frames.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>
@@ -19,10 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Rgba secondary_text{140, 150, 175, 255};
-
 void secondary_wrapped(const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(secondary_text));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::secondary_text));
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
 }
@@ -44,7 +43,7 @@ void job_row(const DocJob& job) {
     float row_left = ImGui::GetCursorScreenPos().x;
     float width = ImGui::GetContentRegionAvail().x;
     JobMark mark = job_mark(job.job_state);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(mark.color));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(mark.color));
     ImGui::TextUnformatted(mark.text.data(), mark.text.data() + mark.text.size());
     ImGui::PopStyleColor();
     ImGui::SameLine();

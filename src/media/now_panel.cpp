@@ -3,6 +3,7 @@
 #include "app/paint.h"
 #include "media/media_glyph.h"
 #include "media/now_labels.h"
+#include "ui/frames.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>
@@ -13,7 +14,6 @@ namespace orvi {
 
 namespace {
 
-constexpr Rgba secondary_text{140, 150, 175, 255};
 constexpr float art_size = 52;
 constexpr float icon_button_size = 36;
 
@@ -22,7 +22,7 @@ void text(std::string_view s) {
 }
 
 void secondary(std::string_view s) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_imgui(secondary_text)));
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::secondary_text));
     text(s);
     ImGui::PopStyleColor();
 }

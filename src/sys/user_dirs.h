@@ -5,12 +5,13 @@
 
 namespace orvi::sys {
 
-// The folder for the user's configuration files: $XDG_CONFIG_HOME, else $HOME/.config (Windows:
-// %APPDATA%), else "." so that the files go below the process's current folder. Touches nothing.
+// The folder for the user's configuration files: $XDG_CONFIG_HOME when absolute, else $HOME/.config
+// (Windows: %APPDATA%), else "." so that the files go below the process's current folder. Empty
+// variables count as unset. Touches nothing.
 std::filesystem::path config_dir();
 
-// The folder for the user's private program data: $XDG_DATA_HOME, else $HOME/.local/share
-// (Windows: %APPDATA%), else ".". Touches nothing.
+// The folder for the user's private program data: $XDG_DATA_HOME when absolute, else
+// $HOME/.local/share (Windows: %APPDATA%), else ".". Touches nothing.
 std::filesystem::path data_dir();
 
 } // namespace orvi::sys

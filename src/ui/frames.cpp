@@ -4,25 +4,6 @@
 
 namespace orvi::ui {
 
-ImVec4 straight_color(Color c) {
-    if (c.a == 0)
-        return ImVec4(0, 0, 0, 0);
-    // Undo the premultiplication: channel / alpha, capped at 1 (rounding can push it over).
-    float a = c.a / 255.0f;
-    auto un = [a](std::uint8_t v) { return std::min(1.0f, v / 255.0f / a); };
-    return ImVec4(un(c.r), un(c.g), un(c.b), a);
-}
-
-ImVec4 draw_color_vec(Color c) {
-    ImVec4 v = straight_color(c);
-    v.w *= ImGui::GetStyle().Alpha;
-    return v;
-}
-
-ImU32 draw_color(Color c) {
-    return ImGui::ColorConvertFloat4ToU32(draw_color_vec(c));
-}
-
 FrameLook frame_look(FrameStyle style) {
     switch (style) {
     case FrameStyle::Card:

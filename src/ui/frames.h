@@ -19,25 +19,14 @@
 // items stay inside. Frames nest; each owns a draw-list splitter for its background layer.
 // Colours follow the style's alpha (ImGuiStyleVar_Alpha), which carries the panel's opacity.
 
+#include "ui/color.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <cstdint>
 
 namespace orvi::ui {
-
-// A colour as the palette gives it: opaque, or with its alpha already multiplied into r, g, b.
-struct Color {
-    std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    bool operator==(const Color &) const = default;
-};
-
-// The palette's colours, converted to ImGui's straight-alpha colours with the style alpha applied.
-// ImGui blends with straight alpha: a premultiplied (13,45,71,71) is drawn as (45,160,255) at 71.
-ImU32 draw_color(Color premultiplied);
-ImVec4 draw_color_vec(Color premultiplied);
-// The straight-alpha form without the style alpha (for ImGui::PushStyleColor, which applies it).
-ImVec4 straight_color(Color premultiplied);
 
 // Shared panel colours.
 inline constexpr Color panel_fill{20, 24, 36, 255};

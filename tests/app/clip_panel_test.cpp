@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "support/imgui_headless.h"
 #include "support/temp_dir.h"
 
 namespace orvi {
@@ -28,17 +29,8 @@ protected:
     void SetUp() override {
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
             setenv(name, home.path().c_str(), 1);
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(window_w, window_h);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         app.clips = {text_item(3, "ba"), text_item(2, "hai", true), text_item(1, "một")};
     }
-    void TearDown() override { ImGui::DestroyContext(); }
 
     // One frame of the tab, with the mouse at `mouse` and the left button held or not.
     void frame(ImVec2 mouse, bool down) {
@@ -80,6 +72,7 @@ protected:
     }
 
     testing::TempDir home;
+    testing::HeadlessImGui gui{ImVec2(window_w, window_h)};
     App app;
     float row_top = 0;
 };

@@ -1,12 +1,12 @@
 #include "app/data_file.h"
 
 #include "app/share_token.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <sys/stat.h>
 
@@ -15,34 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvi::testing::read_file;
+using orvi::testing::ScopedEnv;
 using orvi::testing::TempDir;
 using orvi::testing::write_file;
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (const auto& [name, old] : m_saved) {
-            if (old)
-                ::setenv(name.c_str(), old->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        if (!m_saved.contains(name)) {
-            const char* old = std::getenv(name.c_str());
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 struct PathCase {
     const char* name;
@@ -65,12 +40,13 @@ TEST_P(DataFilePath, FollowsTheConfigurationFolderRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environment, DataFilePath,
-    ::testing::Values(PathCase{"xdg_config_home", "/x/cfg", "/home/an", "/x/cfg/Orvi/data.json"},
-                      PathCase{"home_only", std::nullopt, "/home/an", "/home/an/.config/Orvi/data.json"},
-                      PathCase{"empty_xdg_counts_as_unset", "", "/home/an",
-                               "/home/an/.config/Orvi/data.json"},
-                      PathCase{"neither", std::nullopt, std::nullopt, fs::path(".") / "Orvi" / "data.json"},
-                      PathCase{"both_empty", "", "", fs::path(".") / "Orvi" / "data.json"}),
+    ::testing::Values(
+        PathCase{"xdg_config_home", "/x/cfg", "/home/an", "/x/cfg/Orvi/data.json"},
+        PathCase{"home_only", std::nullopt, "/home/an", "/home/an/.config/Orvi/data.json"},
+        PathCase{"empty_xdg_counts_as_unset", "", "/home/an", "/home/an/.config/Orvi/data.json"},
+        PathCase{"relative_xdg_is_ignored", "cfg", "/home/an", "/home/an/.config/Orvi/data.json"},
+        PathCase{"neither", std::nullopt, std::nullopt, fs::path(".") / "Orvi" / "data.json"},
+        PathCase{"both_empty", "", "", fs::path(".") / "Orvi" / "data.json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataFileRelative, WithoutAnyBaseFolderTheFileGoesBelowTheCurrentFolder) {

@@ -6,6 +6,8 @@
 #include "sys/fake/window.h"
 #include "ui/frame.h"
 
+#include "support/imgui_headless.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -28,18 +30,9 @@ struct FrameArgs {
 class IslandFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(660, 440);
-        io.DeltaTime = 1.0f / 60;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         sys::fake::window_log().clear();
         app.last_activity = 0;
     }
-    void TearDown() override { ImGui::DestroyContext(m_context); }
 
     // Runs one frame at input time t and returns what it asked of the shell.
     ui::Frame frame(double t, FrameArgs args = {}) {
@@ -64,10 +57,8 @@ protected:
     const ImVec2 on_pill{330, 24};
     const ImVec2 away{2, 435}; // outside even the open panel
 
+    HeadlessImGui gui{ImVec2(660, 440)}; // made before the App and gone after it
     App app;
-
-private:
-    ImGuiContext* m_context = nullptr;
 };
 
 } // namespace orvi::testing

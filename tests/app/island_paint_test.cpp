@@ -5,6 +5,8 @@
 #include "app/paint.h"
 #include "app/pill.h"
 
+#include "support/imgui_headless.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,18 +18,6 @@ namespace {
 
 class PillPaint : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(660, 440);
-        io.DeltaTime = 1.0f / 60;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(m_context); }
-
     struct Painted {
         int content_vertices = 0; // vertices of anything but the pill's fill and outline
         int max_content_alpha = 0;
@@ -43,7 +33,7 @@ protected:
         ImGui::Begin("##root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
         ImDrawList* list = ImGui::GetWindowDrawList();
         int first = list->VtxBuffer.Size;
-        const ImU32 outline_color = to_imgui_premultiplied(Rgba{19, 36, 70, 70});
+        const ImU32 outline_color = ui::straight_color_u32(Rgba{19, 36, 70, 70});
         paint_pill(app, list, std::nullopt, 1.0);
         Painted out;
         for (int i = first; i < list->VtxBuffer.Size; ++i) {
@@ -62,10 +52,8 @@ protected:
         return out;
     }
 
+    testing::HeadlessImGui gui{ImVec2(660, 440)};
     App app;
-
-private:
-    ImGuiContext* m_context = nullptr;
 };
 
 TEST_F(PillPaint, ExpansionFadesTheContentOutThenShowsNothingThenOpensTheArea) {

@@ -1,10 +1,13 @@
 #include "docs_ui/docs_panel.h"
 
 #include "docs/job_runner.h"
+#include "support/imgui_headless.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+
+#include <algorithm>
 
 namespace orvi {
 namespace {
@@ -47,17 +50,7 @@ TEST(DocsToolClicked, StartsTheJobsAndEmptiesTheInputs) {
 // toolkit's own checks hold for each input and row state.
 class HeadlessGui : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(640, 900);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(); }
+    testing::HeadlessImGui gui{ImVec2(640, 900)};
 
     template <typename F> void frame(F draw) {
         ImGui::NewFrame();
@@ -93,6 +86,26 @@ TEST_F(HeadlessGui, PanelAndRowsDrawInEveryState) {
             job_list(row);
         }
     });
+}
+
+TEST_F(HeadlessGui, ToolButtonsAreFilledWithTheRampAtThreeQuartersNotDarkened) {
+    // The fill is premultiplied; ImGui blends straight alpha, so the button must show the ramp's
+    // own colour (229 back as 230 after the rounding) at 191, not the darkened channels.
+    const Shared<DocJobList> doc_jobs;
+    ui::RepaintHandle ctx;
+    std::unique_ptr<PdfViewer> pdf;
+    std::vector<fs::path> inputs{"/d/a.pdf"};
+    std::vector<ToolButton> buttons{{4, "Nén PDF"}};
+    std::vector<ImU32> colours;
+    frame([&] {
+        docs_tool_buttons(buttons, ctx, inputs, doc_jobs, pdf);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        for (const ImDrawVert& v : list->VtxBuffer)
+            colours.push_back(v.col);
+    });
+    auto has = [&](ImU32 c) { return std::find(colours.begin(), colours.end(), c) != colours.end(); };
+    EXPECT_TRUE(has(IM_COL32(0, 230, 255, 191))); // 172 · 255 / 191, rounded
+    EXPECT_FALSE(has(IM_COL32(0, 172, 191, 191)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/process.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
+#include "support/x_property.h"
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would rename GoogleTest's own names.
 #include <gtest/gtest.h>
@@ -95,20 +96,7 @@ public:
     }
 
     std::vector<unsigned long> property(Window w, const char* name, Atom type) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> out;
-        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual,
-                               &format, &count, &after, &data) == Success &&
-            data && format == 32) {
-            for (unsigned long i = 0; i < count; ++i)
-                out.push_back(reinterpret_cast<unsigned long*>(data)[i]);
-        }
-        if (data)
-            XFree(data);
-        return out;
+        return x_property_words(m_dpy, w, name, type);
     }
 
     Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }

@@ -5,6 +5,8 @@
 #include "app/paint.h"
 #include "media/media_glyph.h"
 
+#include "support/imgui_headless.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -18,17 +20,10 @@ constexpr float padding = 8; // the default window padding
 
 class NowPanelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO &io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(800, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char *pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h); // the built-in font only
-    }
-    void TearDown() override { ImGui::DestroyContext(); }
+    // The blocks are laid out with ImGui's default window padding.
+    void SetUp() override { ImGui::GetStyle().WindowPadding = ImVec2(padding, padding); }
+
+    testing::HeadlessImGui gui{ImVec2(800, 600)};
 
     // One frame of a fixed window with `draw` inside; returns the window's draw list copy.
     template <typename F>
@@ -92,7 +87,7 @@ TEST_F(NowPanelTest, ArtTileIsTheAccentRampOverItsSquare) {
     auto vertices = frame([&] { media_block(np, channel.sender); });
     auto has_vertex = [&](ImVec2 pos, Rgba color) {
         for (const auto &v : vertices) {
-            if (v.pos.x == pos.x && v.pos.y == pos.y && v.col == to_imgui(color))
+            if (v.pos.x == pos.x && v.pos.y == pos.y && v.col == ui::straight_color_u32(color))
                 return true;
         }
         return false;

@@ -3,8 +3,8 @@
 #include "sys/linux/desktop_entry.h"
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "sys/scoped_env.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
-#include "sys/x_desktop.h"
+#include "support/x_desktop.h"
 
 #include <thread>
 

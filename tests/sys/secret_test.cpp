@@ -1,5 +1,6 @@
 #include "sys/secret.h"
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,25 +21,14 @@ using orvi::testing::write_file;
 // Points the user's data folder at a private folder for the test.
 class Secret : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        if (old)
-            m_old = old;
-        use_data_home(dir / "share");
-    }
-    void TearDown() override {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-    void use_data_home(const fs::path& path) { ::setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    void SetUp() override { use_data_home(dir / "share"); }
+    void use_data_home(const fs::path& path) { m_env.set("XDG_DATA_HOME", path.native()); }
     fs::path key_file() const { return dir / "share" / "Orvi" / "secret.key"; }
 
     TempDir dir;
 
 private:
-    std::optional<std::string> m_old;
+    orvi::testing::ScopedEnv m_env;
 };
 
 TEST_F(Secret, RoundTripsAndNeverRepeatsOrShowsThePlainText) {

@@ -2,14 +2,15 @@
 #include "sys/shell.h"
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
 #include "sys/dbus_stand_in.h"
-#include "sys/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -134,6 +135,25 @@ TEST(FileUri, RelativePathsBecomeAbsolute) {
     auto uri = linux_desktop::file_uri("report.pdf");
     EXPECT_TRUE(uri.starts_with("file:///")) << uri;
     EXPECT_TRUE(uri.ends_with("/report.pdf")) << uri;
+}
+
+TEST(FileUri, ReadsBackLocalUrisOnly) {
+    struct Case {
+        const char* uri;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"file:///home/an/T%C3%A0i%20li%E1%BB%87u.pdf", "/home/an/Tài liệu.pdf"},
+        {"file://localhost/srv/a%23b", "/srv/a#b"},
+        {"file:///x/%FF.bin", "/x/\xff.bin"}, // the name's own bytes, UTF-8 or not
+        {"file://other-host/srv/a", std::nullopt},
+        {"https://example.org/a", std::nullopt},
+        {"file:relative", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linux_desktop::path_from_file_uri(c.uri), c.path) << c.uri;
+    EXPECT_EQ(linux_desktop::file_uri_from_path("relative/a.txt"), std::nullopt);
+    EXPECT_EQ(linux_desktop::file_uri_from_path("/a b"), "file:///a%20b");
 }
 
 constexpr const char* file_manager_xml = R"(<interface name="org.freedesktop.FileManager1">

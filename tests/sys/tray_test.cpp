@@ -3,10 +3,10 @@
 #include "sys/autostart.h"
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
 #include "sys/dbus_stand_in.h"
-#include "sys/scoped_env.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "sys/clipboard.h"
 #include "sys/linux/clipboard_file_list.h"
+#include "sys/linux/file_uri.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -412,7 +413,7 @@ bool clipboard_write_files(const std::vector<std::string>& paths) {
     auto offer = std::make_unique<FileOffer>();
     offer->gnome_list = "copy";
     for (const auto& path : paths) {
-        auto uri = file_uri_from_path(path);
+        auto uri = linux_desktop::file_uri_from_path(path);
         if (!uri)
             return false;
         offer->uri_list += *uri + "\r\n";

@@ -1,31 +1,20 @@
 #include "sys/linux/clipboard_file_list.h"
 
-#include <glib.h>
+#include "sys/linux/file_uri.h"
 
-#include <memory>
+#include <glib.h>
 
 namespace orvi::sys {
 
 namespace {
 
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
-
 // A file URI on this machine as a UTF-8 path; none for another scheme, a remote host, or a
 // name that is not UTF-8 (the history holds text).
 std::optional<std::string> local_path(const char* uri) {
-    gchar* host = nullptr;
-    GString_ path(g_filename_from_uri(uri, &host, nullptr));
-    GString_ host_owner(host);
-    if (!path)
+    auto path = linux_desktop::path_from_file_uri(uri);
+    if (!path || !g_utf8_validate(path->c_str(), static_cast<gssize>(path->size()), nullptr))
         return std::nullopt;
-    if (host && *host && std::string_view(host) != "localhost")
-        return std::nullopt;
-    if (!g_utf8_validate(path.get(), -1, nullptr))
-        return std::nullopt;
-    return std::string(path.get());
+    return path;
 }
 
 } // namespace
@@ -59,13 +48,6 @@ std::vector<std::string> paths_from_gnome_copied_files(std::string_view text) {
             paths.push_back(std::move(*path));
     }
     return paths;
-}
-
-std::optional<std::string> file_uri_from_path(const std::string& path) {
-    GString_ uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-    if (!uri)
-        return std::nullopt;
-    return std::string(uri.get());
 }
 
 } // namespace orvi::sys

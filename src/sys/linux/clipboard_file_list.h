@@ -1,5 +1,5 @@
 #pragma once
-// The file lists of the freedesktop clipboard formats: file:// URIs to and from local paths.
+// The file lists of the freedesktop clipboard formats read as local paths.
 
 #include <optional>
 #include <string>
@@ -12,7 +12,5 @@ namespace orvi::sys {
 std::vector<std::string> paths_from_uri_list(std::string_view text);
 // The same for x-special/gnome-copied-files: "copy" or "cut", then one URI per line.
 std::vector<std::string> paths_from_gnome_copied_files(std::string_view text);
-// A local path as a file:// URI; none for a relative path.
-std::optional<std::string> file_uri_from_path(const std::string& path);
 
 } // namespace orvi::sys

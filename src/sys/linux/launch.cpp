@@ -1,11 +1,11 @@
 #include "sys/launch.h"
 #include "sys/desktop.h"
 #include "sys/linux/launch_candidates.h"
+#include "sys/linux/xdg_dirs.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,43 +64,6 @@ std::filesystem::path home_dir() {
     if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return "/";
-}
-
-// The value of XDG_DOWNLOAD_DIR in a user-dirs.dirs file: "$HOME/…" or an absolute path, in quotes.
-std::filesystem::path download_dir_from(const std::filesystem::path &file,
-                                        const std::filesystem::path &home) {
-    std::ifstream in(file);
-    std::string line;
-    std::filesystem::path found;
-    while (std::getline(in, line)) {
-        auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line[start] == '#')
-            continue;
-        std::string_view rest(line);
-        rest.remove_prefix(start);
-        constexpr std::string_view key = "XDG_DOWNLOAD_DIR=";
-        if (!rest.starts_with(key))
-            continue;
-        rest.remove_prefix(key.size());
-        auto end = rest.find_last_not_of(" \t\r");
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(0, end + 1);
-        if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"')
-            continue;
-        rest = rest.substr(1, rest.size() - 2);
-        std::string value;
-        for (std::size_t i = 0; i < rest.size(); ++i) { // the format escapes with backslashes
-            if (rest[i] == '\\' && i + 1 < rest.size())
-                ++i;
-            value += rest[i];
-        }
-        if (value == "$HOME")
-            found = home;
-        else if (value.starts_with("$HOME/"))
-            found = home / value.substr(6);
-        else if (value.starts_with("/"))
-            found = value;
-    }
-    return found;
 }
 
 // Starts argv in a new session with stdio on /dev/null, detached: the intermediate child exits at
@@ -185,11 +148,8 @@ std::filesystem::path find_on_path(const std::string &program) {
 
 std::filesystem::path xdg_download_dir() {
     std::filesystem::path home = home_dir();
-    std::string config = env_text("XDG_CONFIG_HOME");
-    std::filesystem::path config_dir =
-        !config.empty() && config.front() == '/' ? std::filesystem::path(config) : home / ".config";
-    std::filesystem::path dir = download_dir_from(config_dir / "user-dirs.dirs", home);
-    return dir.empty() ? home / "Downloads" : dir;
+    std::filesystem::path config = linux_desktop::base_dir("XDG_CONFIG_HOME", ".config", home);
+    return linux_desktop::user_dir(config, "XDG_DOWNLOAD_DIR", home).value_or(home / "Downloads");
 }
 
 ToolLaunch resolve_tool_launch(int n) {

@@ -2,6 +2,7 @@
 
 #include "base/fs_path.h"
 #include "sys/linux/file_uri.h"
+#include "sys/linux/session_bus.h"
 
 #include <gio/gio.h>
 
@@ -15,30 +16,6 @@
 extern char** environ;
 
 namespace orvi::sys {
-
-namespace linux_desktop {
-
-std::string file_uri(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    const std::string& bytes = ec ? path.native() : absolute.native();
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : bytes) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '.' || c == '_' || c == '~' || c == '/';
-        if (keep) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 0xF];
-        }
-    }
-    return uri;
-}
-
-} // namespace linux_desktop
 
 namespace {
 
@@ -84,26 +61,11 @@ public:
     posix_spawnattr_t attr;
 };
 
-// A private connection: the shared session-bus singleton would end the process when the bus goes.
-GDBusConnection* open_session_bus() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!address)
-        return nullptr;
-    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* connection =
-        g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
-    g_free(address);
-    if (connection)
-        g_dbus_connection_set_exit_on_close(connection, FALSE);
-    return connection;
-}
-
 bool show_in_file_manager(const std::filesystem::path& path) {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     bool shown = false;
-    if (GDBusConnection* connection = open_session_bus()) {
+    if (GDBusConnection* connection = linux_desktop::open_private_session_bus()) {
         GVariantBuilder uris;
         g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
         std::string uri = linux_desktop::file_uri(path);

@@ -2,6 +2,7 @@
 
 #include "sys/autostart.h"
 #include "sys/desktop_links.h"
+#include "sys/linux/session_bus.h"
 #include "sys/linux/tray_dbusmenu.h"
 #include "sys/tray_menu.h"
 
@@ -385,22 +386,6 @@ bool own_service_name(Tray& tray) {
     return result == 1; // primary owner
 }
 
-GDBusConnection* connect_session_bus() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!address)
-        return nullptr;
-    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* connection =
-        g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
-    g_free(address);
-    // A private connection, never the shared session-bus singleton: that one ends the process
-    // when the bus goes away.
-    if (connection)
-        g_dbus_connection_set_exit_on_close(connection, FALSE);
-    return connection;
-}
-
 void serve(Tray& tray) {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection_xml, nullptr);
     if (!node)
@@ -433,7 +418,7 @@ void tray_thread(std::vector<std::uint8_t> icon_argb) {
     Tray tray;
     tray.icon_argb = std::move(icon_argb);
     tray.loop = g_main_loop_new(context, FALSE);
-    tray.connection = connect_session_bus();
+    tray.connection = linux_desktop::open_private_session_bus();
     if (tray.connection) {
         serve(tray);
         if (tray.watcher_watch)

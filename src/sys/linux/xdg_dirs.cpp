@@ -1,6 +1,8 @@
 #include "sys/linux/xdg_dirs.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace orvi::sys::linux_desktop {
 
@@ -48,13 +50,36 @@ std::optional<std::filesystem::path> home_dir() {
     return std::filesystem::path(*home);
 }
 
-std::optional<std::filesystem::path> config_home() {
-    if (auto xdg = env("XDG_CONFIG_HOME"); xdg && xdg->front() == '/')
-        return std::filesystem::path(*xdg);
+namespace {
+
+std::optional<std::filesystem::path> absolute_env(const char* variable) {
+    if (auto value = env(variable); value && value->front() == '/')
+        return std::filesystem::path(*value);
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> base_home(const char* variable, std::string_view below_home) {
+    if (auto dir = absolute_env(variable))
+        return dir;
     auto home = home_dir();
     if (!home)
         return std::nullopt;
-    return *home / ".config";
+    return *home / below_home;
+}
+
+} // namespace
+
+std::filesystem::path base_dir(const char* variable, std::string_view below_home,
+                               const std::filesystem::path& home) {
+    return absolute_env(variable).value_or(home / below_home);
+}
+
+std::optional<std::filesystem::path> config_home() {
+    return base_home("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::filesystem::path> data_home() {
+    return base_home("XDG_DATA_HOME", ".local/share");
 }
 
 std::optional<std::filesystem::path> user_dir_from(std::string_view dirs_file, std::string_view key,
@@ -82,6 +107,16 @@ std::optional<std::filesystem::path> user_dir_from(std::string_view dirs_file, s
             found = std::filesystem::path(std::string(v));
     }
     return found;
+}
+
+std::optional<std::filesystem::path> user_dir(const std::filesystem::path& config, std::string_view key,
+                                              const std::filesystem::path& home) {
+    std::ifstream in(config / "user-dirs.dirs", std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return user_dir_from(text.str(), key, home);
 }
 
 } // namespace orvi::sys::linux_desktop

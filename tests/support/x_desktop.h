@@ -3,9 +3,10 @@
 // plain client windows the test can title and switch to full screen.
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
-#include "sys/scoped_env.h"
+#include "support/x_property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -108,20 +109,7 @@ private:
         return false;
     }
     std::vector<unsigned long> property(Window w, const char* name, Atom type) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> out;
-        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, name, False), 0, 64, False, type, &actual,
-                               &format, &count, &after, &data) == Success &&
-            data && format == 32) {
-            auto* words = reinterpret_cast<unsigned long*>(data);
-            out.assign(words, words + count);
-        }
-        if (data)
-            XFree(data);
-        return out;
+        return x_property_words(m_dpy, w, name, type);
     }
 
     XvfbServer m_x;
