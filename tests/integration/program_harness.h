@@ -6,7 +6,6 @@
 #include "support/process.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
-#include "support/x_property.h"
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would rename GoogleTest's own names.
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+
+#include "support/x_property.h" // after gtest: Xlib defines None
 
 #include <array>
 #include <chrono>
