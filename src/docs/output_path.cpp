@@ -52,22 +52,8 @@ fs::path unique_output_path(const fs::path& dir, std::string_view stem, std::str
 
 std::expected<fs::path, std::string> create_unique_output(const fs::path& dir, std::string_view stem,
                                                           std::string_view ext) {
-    for (std::uint64_t n = 0;; ++n) {
-        fs::path path = candidate(dir, stem, ext, n);
-        if (ext.empty()) {
-            std::error_code ec;
-            if (fs::create_directory(path, ec))
-                return path;
-            if (ec && ec != std::errc::file_exists)
-                return std::unexpected(ec.message());
-            continue;
-        }
-        auto result = sys::create_new_file(path);
-        if (result.outcome == sys::CreateOutcome::Created)
-            return path;
-        if (result.outcome == sys::CreateOutcome::Failed)
-            return std::unexpected(result.error);
-    }
+    return sys::create_first_free([&](std::uint64_t n) { return candidate(dir, stem, ext, n); },
+                                  ext.empty() ? sys::NewEntry::Folder : sys::NewEntry::File);
 }
 
 PendingOutput::~PendingOutput() {

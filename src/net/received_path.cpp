@@ -70,24 +70,10 @@ std::pair<std::string, std::string> split_stem_ext(std::string_view name) {
 std::expected<fs::path, std::string> claim_top_level(const fs::path &dir, std::string_view name,
                                                      bool folder) {
     auto [stem, ext] = split_stem_ext(name);
-    for (std::uint64_t n = 0;; ++n) {
-        std::string candidate = n == 0 ? std::string(name) : fmt::format("{} ({}){}", stem, n, ext);
-        fs::path path = dir / path_from_utf8(candidate);
-        if (folder) {
-            // mkdir fails on any existing name, a dangling link included.
-            std::error_code ec;
-            if (fs::create_directory(path, ec))
-                return path;
-            if (ec && ec != std::errc::file_exists)
-                return std::unexpected(ec.message());
-            continue;
-        }
-        auto created = sys::create_new_file(path);
-        if (created.outcome == sys::CreateOutcome::Created)
-            return path;
-        if (created.outcome == sys::CreateOutcome::Failed)
-            return std::unexpected(created.error);
-    }
+    auto candidate = [&](std::uint64_t n) {
+        return dir / path_from_utf8(n == 0 ? std::string(name) : fmt::format("{} ({}){}", stem, n, ext));
+    };
+    return sys::create_first_free(candidate, folder ? sys::NewEntry::Folder : sys::NewEntry::File);
 }
 
 std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {

@@ -1,8 +1,10 @@
 #pragma once
 // File operations whose exact semantics matter: exclusive creation and durable writes.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,14 @@ struct CreateResult {
 
 // Creates an empty file that did not exist before, in one step (O_EXCL / CREATE_NEW).
 CreateResult create_new_file(const std::filesystem::path& path);
+
+enum class NewEntry { File, Folder };
+
+// Creates the first of candidate(0), candidate(1), … that does not exist yet, as an empty file or a
+// folder, choosing and creating in one step so that two writers never get the same name. The
+// error is the system's message for a failure other than "exists".
+std::expected<std::filesystem::path, std::string>
+create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& candidate, NewEntry kind);
 
 enum class ReadOutcome { Read, Missing, Failed };
 

@@ -1,0 +1,28 @@
+#include "sys/files.h"
+
+#include <system_error>
+
+namespace orvi::sys {
+
+std::expected<std::filesystem::path, std::string>
+create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& candidate, NewEntry kind) {
+    for (std::uint64_t n = 0;; ++n) {
+        std::filesystem::path path = candidate(n);
+        if (kind == NewEntry::Folder) {
+            // mkdir fails on any existing name, a dangling link included.
+            std::error_code ec;
+            if (std::filesystem::create_directory(path, ec))
+                return path;
+            if (ec && ec != std::errc::file_exists)
+                return std::unexpected(ec.message());
+            continue;
+        }
+        auto created = create_new_file(path);
+        if (created.outcome == CreateOutcome::Created)
+            return path;
+        if (created.outcome == CreateOutcome::Failed)
+            return std::unexpected(created.error);
+    }
+}
+
+} // namespace orvi::sys
