@@ -1,7 +1,8 @@
 #pragma once
 // A pipeline stage: a few worker threads run one job on each submitted item, in parallel, and then
-// a tail on each item strictly in submission order (the worker that ran the job runs the tail, so
-// the item's memory is still in its cache; the workers take turns).
+// a tail on each item strictly in submission order. No worker waits for its turn: a finished item
+// is set aside, and whichever worker is running tails at the time runs every tail that has become
+// due before it goes back to jobs, so the tails follow each other without a thread hand-off.
 //
 // The stage holds no limit of its own: callers bound it by the number of items they let circulate
 // (a fixed pool of buffers that the tail hands back). Every thread it starts is joined, on every
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -69,7 +71,6 @@ public:
             m_queue.clear();
         }
         m_work_ready.notify_all();
-        m_turn.notify_all();
     }
 
 private:
@@ -95,14 +96,20 @@ private:
             lock.unlock();
             m_job(slot.item, worker);
             lock.lock();
-            m_turn.wait(lock, [&] { return m_cancelled || m_next_tail == slot.seq; });
-            if (m_cancelled)
-                return;
-            lock.unlock();
-            m_tail(slot.item);
-            lock.lock();
-            ++m_next_tail;
-            m_turn.notify_all();
+            m_finished.emplace(slot.seq, std::move(slot.item));
+            if (m_tailing)
+                continue; // the worker running tails takes this one when it is due
+            m_tailing = true;
+            for (auto due = m_finished.find(m_next_tail); !m_cancelled && due != m_finished.end();
+                 due = m_finished.find(m_next_tail)) {
+                T item = std::move(due->second);
+                m_finished.erase(due);
+                lock.unlock();
+                m_tail(item);
+                lock.lock();
+                ++m_next_tail;
+            }
+            m_tailing = false;
         }
     }
 
@@ -110,12 +117,13 @@ private:
     Tail m_tail;
     std::mutex m_mutex;
     std::condition_variable m_work_ready;
-    std::condition_variable m_turn;
-    std::deque<Slot> m_queue; // submitted, not yet taken by a worker
+    std::deque<Slot> m_queue;         // submitted, not yet taken by a worker
+    std::map<std::uint64_t, T> m_finished; // job done, tail not yet begun
     std::uint64_t m_next_seq = 0;
     std::uint64_t m_next_tail = 0;
     bool m_closed = false;
     bool m_cancelled = false;
+    bool m_tailing = false; // a worker is running tails
     std::vector<std::thread> m_threads;
 };
 
