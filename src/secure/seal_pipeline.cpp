@@ -20,11 +20,11 @@ void put_length(std::uint8_t *out, std::uint32_t l) {
 
 SealPipeline::SealPipeline(SecureWriter &writer, std::size_t workers)
     : m_writer(writer), m_stage(
-                            workers, [this](Batch &batch, std::size_t worker) { seal(batch, worker); },
+                            std::max<std::size_t>(1, workers), [this](Batch &batch, std::size_t worker) { seal(batch, worker); },
                             [this](Batch &batch) { send(batch); }) {
     // The workers only look at their key once a batch arrives, and none can arrive before the
     // keys are in place.
-    for (std::size_t i = 0; i < workers; ++i) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, workers); ++i) {
         auto key = writer.cipher.clone();
         if (!key) {
             fail(seal_failed_text);

@@ -1,6 +1,6 @@
 #pragma once
 // Sealing of a large body on helper threads: the caller fills frame-sized slots with plaintext,
-// two workers seal whole batches of frames at once and write them to the socket, taking turns so
+// worker threads seal whole batches of frames at once and write them to the socket, taking turns so
 // that the batches go out in order. The bytes on the wire are exactly those that secure_write_all would produce
 // for the same writes (same frame cuts, same counters), only sealed alongside the socket copies.
 //
@@ -25,7 +25,7 @@ namespace orvi {
 
 class SealPipeline {
 public:
-    explicit SealPipeline(SecureWriter &writer, std::size_t workers = 2);
+    explicit SealPipeline(SecureWriter &writer, std::size_t workers = 3);
     // Without finish() the connection is shut down: frames may have been dropped, so its stream
     // cannot go on.
     ~SealPipeline();
