@@ -3,11 +3,17 @@
 // ChaCha20-Poly1305 on one core over 64 KiB buffers. Prints both rates and their ratio; the
 // stream does well when the ratio is 0.8 or more (both ends seal or open every byte once).
 //
+// Two more rates, for telling where the time goes: the sealed stream alone (memory to memory,
+// through the same worker-thread sealing and opening as a file body), and one thread writing the
+// same amount into the same folder, which no receiver can beat.
+//
 //   bench_lan_throughput [FOLDER-ON-TMPFS] [MiB]
 
 #include "net/lan_receive.h"
 #include "net/lan_send.h"
 #include "secure/handshake.h"
+#include "secure/open_pipeline.h"
+#include "secure/seal_pipeline.h"
 
 #include <openssl/evp.h>
 
@@ -54,11 +60,13 @@ double evp_rate() {
     return static_cast<double>(buffers) * 65536.0 / (1024.0 * 1024.0) / elapsed;
 }
 
-// MiB/s of the sealed stream alone over loopback TCP: memory to memory, no files.
+// MiB/s of the sealed stream alone over loopback TCP: memory to memory, no files, large bodies
+// sealed and opened as a file body is.
 double stream_only_rate(std::uint64_t mib) {
     auto listener = sys::TcpListener::bind({sys::IpAddress::v4(127, 0, 0, 1), 0}, 4);
     if (!listener)
         return 0;
+    std::uint64_t total = mib * 1024 * 1024;
     std::thread receiver([&] {
         auto stream = listener->accept();
         if (!stream)
@@ -66,9 +74,7 @@ double stream_only_rate(std::uint64_t mib) {
         auto channel = lan_handshake(std::move(*stream), false);
         if (!channel)
             return;
-        std::vector<std::uint8_t> sink(262144);
-        while (secure_read(channel->reader, sink).value_or(0) > 0) {
-        }
+        (void)open_bulk(channel->reader, total, [](std::span<const std::uint8_t>) -> IoResult<void> { return {}; });
     });
     auto stream = sys::TcpStream::connect({sys::IpAddress::v4(127, 0, 0, 1), listener->local_port()},
                                           std::chrono::seconds(5));
@@ -80,12 +86,32 @@ double stream_only_rate(std::uint64_t mib) {
     std::optional<SecureChannel> channel(std::move(*made));
     std::vector<std::uint8_t> chunk(262144, 0x33);
     auto start = Clock::now();
-    for (std::uint64_t i = 0; i < mib * 4; ++i)
-        (void)secure_write_all(channel->writer, chunk);
+    {
+        SealPipeline pipeline(channel->writer);
+        for (std::uint64_t i = 0; i < mib * 4; ++i)
+            (void)pipeline.write_all(chunk);
+        (void)pipeline.finish();
+    }
     (void)flush_pending(channel->writer);
-    channel.reset();
     receiver.join();
-    return static_cast<double>(mib) / seconds_since(start);
+    double elapsed = seconds_since(start);
+    channel.reset();
+    return static_cast<double>(mib) / elapsed;
+}
+
+// MiB/s of one thread writing `mib` MiB into a new file in `folder`, 64 KiB at a time.
+double file_write_rate(const fs::path &folder, std::uint64_t mib) {
+    fs::path path = folder / "write-rate.bin";
+    std::vector<char> chunk(65536, 0x44);
+    auto start = Clock::now();
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        for (std::uint64_t i = 0; i < mib * 16; ++i)
+            file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    double elapsed = seconds_since(start);
+    fs::remove(path);
+    return static_cast<double>(mib) / elapsed;
 }
 
 } // namespace
@@ -142,6 +168,8 @@ int main(int argc, char **argv) {
 
     bool ok = fs::file_size(work / "out" / "source.bin") == total &&
               sender_state.lock()->transfers[0].status == TransferStatus::Done;
+    fs::remove(work / "out" / "source.bin");
+    double write_rate = ok ? file_write_rate(work, mib) : 0;
     fs::remove_all(work);
     if (!ok) {
         std::fprintf(stderr, "the transfer did not complete\n");
@@ -154,6 +182,8 @@ int main(int argc, char **argv) {
                 static_cast<unsigned long long>(mib), stream_rate);
     std::printf("sealed stream alone (memory to memory, loopback): %.0f MiB/s, ratio %.2f\n", bare_rate,
                 bare_rate / peer_rate);
+    std::printf("one thread writing into the same folder: %.0f MiB/s, ratio %.2f\n", write_rate,
+                write_rate / peer_rate);
     std::printf("EVP ChaCha20-Poly1305, one core, 64 KiB buffers: %.0f MiB/s\n", peer_rate);
     std::printf("ratio: %.2f (target >= 0.80)\n", stream_rate / peer_rate);
     return 0;

@@ -1,7 +1,6 @@
 #include "net/lan_receive.h"
 
 #include "base/fs_path.h"
-#include "net/file_pipe.h"
 #include "net/lan_identity.h"
 #include "net/lan_lines.h"
 #include "net/received_path.h"
@@ -25,8 +24,8 @@ namespace {
 
 constexpr auto progress_interval = std::chrono::milliseconds(120);
 constexpr std::size_t max_text_chars = 200000;
-// Below this a helper thread costs more than it saves.
-constexpr std::uint64_t write_behind_threshold = 1 << 20;
+// Below this, helper threads cost more than they save.
+constexpr std::uint64_t bulk_threshold = 1 << 20;
 
 std::string os_message(int err) {
     return std::system_category().message(err ? err : EIO);
@@ -93,38 +92,40 @@ IoResult<void> receive_file(LineReader &reader, const fs::path &target, std::uin
         return have;
     };
 
-    if (size >= write_behind_threshold) {
-        FileWriteBehind behind(*part, buffer.size());
-        while (remaining > 0) {
-            auto dest = behind.buffer();
-            if (!dest)
-                return std::unexpected(dest.error());
-            auto n = fill(*dest);
-            if (!n)
-                return std::unexpected(n.error());
-            behind.submit(*n);
-        }
-        if (auto written = behind.finish(); !written)
-            return written;
-    } else {
+    errno = 0;
+    std::ofstream file(*part, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return std::unexpected(os_message(errno));
+    auto write = [&](std::span<const std::uint8_t> bytes) -> IoResult<void> {
         errno = 0;
-        std::ofstream file(*part, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!file)
             return std::unexpected(os_message(errno));
+        return {};
+    };
+    if (size >= bulk_threshold) {
+        // The frames are opened on helper threads; this thread only writes what they give it.
+        auto copied = reader.read_bulk(size, [&](std::span<const std::uint8_t> bytes) -> IoResult<void> {
+            if (auto ok = write(bytes); !ok)
+                return ok;
+            progress(bytes.size());
+            return {};
+        });
+        if (!copied)
+            return copied;
+    } else {
         while (remaining > 0) {
             auto n = fill(buffer);
             if (!n)
                 return std::unexpected(n.error());
-            errno = 0;
-            file.write(reinterpret_cast<const char *>(buffer.data()), static_cast<std::streamsize>(*n));
-            if (!file)
-                return std::unexpected(os_message(errno));
+            if (auto ok = write(std::span(buffer).first(*n)); !ok)
+                return ok;
         }
-        errno = 0;
-        file.close();
-        if (!file)
-            return std::unexpected(os_message(errno));
     }
+    errno = 0;
+    file.close();
+    if (!file)
+        return std::unexpected(os_message(errno));
     fs::rename(*part, target, ec);
     if (ec)
         return std::unexpected(ec.message());

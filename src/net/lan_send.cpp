@@ -1,16 +1,17 @@
 #include "net/lan_send.h"
 
 #include "base/fs_path.h"
-#include "net/file_pipe.h"
 #include "net/lan_lines.h"
 #include "net/line_reader.h"
 #include "secure/handshake.h"
+#include "secure/seal_pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -22,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr auto progress_interval = std::chrono::milliseconds(120);
-// Below this a helper thread costs more than it saves.
-constexpr std::uint64_t read_ahead_threshold = 1 << 20;
+// Below this, helper threads cost more than they save.
+constexpr std::uint64_t bulk_threshold = 1 << 20;
 
 std::string relative_text(const fs::path &path, const fs::path &base) {
     // Component-wise prefix test, so "/a/bc" is not taken as inside "/a/b".
@@ -60,6 +61,47 @@ void update_row(Shared<LanState> &state, std::uint64_t id, auto &&change) {
         change(*row);
 }
 
+// Where the bytes of a file go: straight through the writer, or through a sealing pipeline.
+// `room` gives space to read into, `take` tells how much of it now holds file bytes.
+template <typename Room, typename Take>
+IoResult<void> copy_file(const SendItem &item, std::uint64_t &remaining, Room room, Take take,
+                         const std::function<void(std::size_t)> &progress) {
+    errno = 0;
+    std::ifstream file(item.full_path, std::ios::binary);
+    if (!file)
+        return std::unexpected(std::system_category().message(errno ? errno : EIO));
+    while (remaining > 0) {
+        auto dest = room();
+        if (!dest)
+            return std::unexpected(dest.error());
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest->size()));
+        errno = 0;
+        file.read(reinterpret_cast<char *>(dest->data()), static_cast<std::streamsize>(want));
+        auto got = static_cast<std::size_t>(file.gcount());
+        if (got < want && !file.eof())
+            return std::unexpected(std::system_category().message(errno ? errno : EIO));
+        if (got > 0) {
+            if (auto ok = take(got); !ok)
+                return ok;
+            progress(got);
+        }
+        if (got < want)
+            break;
+    }
+    // A file that shrank since it was listed still fills its announced length.
+    while (remaining > 0) {
+        auto dest = room();
+        if (!dest)
+            return std::unexpected(dest.error());
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest->size()));
+        std::memset(dest->data(), 0, n);
+        if (auto ok = take(n); !ok)
+            return ok;
+        remaining -= n;
+    }
+    return {};
+}
+
 // Streams `size` bytes of the file (zeros past a shortened end) into the sealed stream.
 IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item, std::vector<std::uint8_t> &buffer,
                                std::uint64_t &sent, Clock::time_point &last_progress, Shared<LanState> &state,
@@ -74,48 +116,21 @@ IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item, std::
             repaint.request_repaint();
         }
     };
-    if (item.size >= read_ahead_threshold) {
-        FileReadAhead ahead(item.full_path, item.size, buffer.size());
-        while (remaining > 0) {
-            auto chunk = ahead.next();
-            if (!chunk)
-                return std::unexpected(chunk.error());
-            if (chunk->empty())
-                break;
-            if (auto ok = secure_write_all(writer, *chunk); !ok)
-                return ok;
-            progress(chunk->size());
-        }
-    } else {
-        errno = 0;
-        std::ifstream file(item.full_path, std::ios::binary);
-        if (!file)
-            return std::unexpected(std::system_category().message(errno ? errno : EIO));
-        while (remaining > 0) {
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-            errno = 0;
-            file.read(reinterpret_cast<char *>(buffer.data()), static_cast<std::streamsize>(want));
-            auto got = static_cast<std::size_t>(file.gcount());
-            if (got < want && !file.eof())
-                return std::unexpected(std::system_category().message(errno ? errno : EIO));
-            if (got > 0) {
-                if (auto ok = secure_write_all(writer, std::span(buffer).first(got)); !ok)
-                    return ok;
-                progress(got);
-            }
-            if (got < want)
-                break;
-        }
-    }
-    // A file that shrank since it was listed still fills its announced length.
-    std::memset(buffer.data(), 0, buffer.size());
-    while (remaining > 0) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-        if (auto ok = secure_write_all(writer, std::span(buffer).first(n)); !ok)
+    if (item.size >= bulk_threshold) {
+        // The file is read straight into frame slots that helper threads seal and send.
+        SealPipeline pipeline(writer);
+        auto room = [&] { return pipeline.buffer(); };
+        auto take = [&](std::size_t n) -> IoResult<void> {
+            pipeline.commit(n);
+            return {};
+        };
+        if (auto ok = copy_file(item, remaining, room, take, progress); !ok)
             return ok;
-        remaining -= n;
+        return pipeline.finish();
     }
-    return {};
+    auto room = [&]() -> IoResult<std::span<std::uint8_t>> { return std::span(buffer); };
+    auto take = [&](std::size_t n) { return secure_write_all(writer, std::span(buffer).first(n)); };
+    return copy_file(item, remaining, room, take, progress);
 }
 
 enum class BatchEnd { Done, Refused };

@@ -1,5 +1,7 @@
 #include "net/line_reader.h"
 
+#include "secure/open_pipeline.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -35,6 +37,21 @@ IoResult<std::size_t> LineReader::read(std::span<std::uint8_t> dest) {
     std::memcpy(dest.data(), m_buffer.data() + m_pos, n);
     m_pos += n;
     return n;
+}
+
+IoResult<void> LineReader::read_bulk(std::uint64_t size,
+                                     const std::function<IoResult<void>(std::span<const std::uint8_t>)> &sink) {
+    if (size > 0 && m_pos < m_end) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_end - m_pos));
+        auto buffered = std::span<const std::uint8_t>(m_buffer.data() + m_pos, n);
+        m_pos += n;
+        size -= n;
+        if (auto ok = sink(buffered); !ok)
+            return ok;
+    }
+    if (size == 0)
+        return {};
+    return open_bulk(m_reader, size, sink);
 }
 
 IoResult<std::string> LineReader::read_line(std::size_t limit) {

@@ -4,6 +4,7 @@
 #include "secure/secure_stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ public:
     // The bytes up to and including the first line feed, at most `limit` of them. A line that
     // has no line feed within the limit is an error; at the end of the stream the bytes so far.
     IoResult<std::string> read_line(std::size_t limit);
+    // Hands exactly the next `size` bytes of the stream to `sink`, in order, and stops at the
+    // first error of either. What the buffer holds goes first (on this thread); frames after it
+    // are opened on helper threads, which then call the sink, one call at a time. The stream
+    // ending first is connection_closed_text.
+    IoResult<void> read_bulk(std::uint64_t size,
+                             const std::function<IoResult<void>(std::span<const std::uint8_t>)> &sink);
 
 private:
     IoResult<bool> fill();

@@ -1,7 +1,9 @@
 #include "secure/aead_key.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace orvi {
@@ -10,9 +12,11 @@ namespace orvi {
 struct AeadKey::Contexts {
     EVP_CIPHER_CTX *seal = nullptr;
     EVP_CIPHER_CTX *open = nullptr;
+    unsigned char key[32] = {}; // kept so that another thread can get contexts of its own
     ~Contexts() {
         EVP_CIPHER_CTX_free(seal);
         EVP_CIPHER_CTX_free(open);
+        OPENSSL_cleanse(key, sizeof key);
     }
 };
 
@@ -44,9 +48,16 @@ std::expected<AeadKey, std::string> make_aead_key(std::span<const std::uint8_t> 
     if (EVP_EncryptInit_ex(ctx->seal, cipher, nullptr, key.data(), nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx->open, cipher, nullptr, key.data(), nullptr) != 1)
         return std::unexpected("key");
+    std::copy(key.begin(), key.end(), ctx->key);
     AeadKey out;
     out.m_ctx = std::move(ctx);
     return out;
+}
+
+std::expected<AeadKey, std::string> AeadKey::clone() const {
+    if (!m_ctx)
+        return std::unexpected("key");
+    return make_aead_key(std::span<const std::uint8_t>(m_ctx->key, sizeof m_ctx->key));
 }
 
 bool AeadKey::seal(std::uint64_t counter, std::span<const std::uint8_t> plain, std::uint8_t *out) {

@@ -28,6 +28,9 @@ public:
     // Opens `sealed` (ciphertext then tag) in place; on success the first size − 16 bytes are
     // the plaintext. False for a wrong tag or a frame shorter than the tag.
     bool open_in_place(std::uint64_t counter, std::span<std::uint8_t> sealed);
+    // An independent key object with the same key, for use on another thread (one object's
+    // contexts must never be used by two threads at once).
+    std::expected<AeadKey, std::string> clone() const;
 
 private:
     friend std::expected<AeadKey, std::string> make_aead_key(std::span<const std::uint8_t> key);

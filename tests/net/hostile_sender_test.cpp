@@ -105,6 +105,37 @@ TEST_F(HostileSender, CloseInsideTheSecondFileRemovesBoth) {
     expect_nothing_written();
 }
 
+// Bodies this large are opened on worker threads; a failure there must end the batch the same way.
+struct LargeBody : HostileSender {
+    std::string body = random_bytes(3 * 1024 * 1024, 11);
+
+    // Offers the body and sends the first 2 MiB and a bit of it.
+    void send_part() {
+        offer(1, body.size());
+        (void)write_entry_line(channel->writer, Entry{"album/lớn.bin", body.size()});
+        (void)secure_write_all(channel->writer, std::string_view(body).substr(0, 2 * 1024 * 1024 + 100));
+        (void)flush_pending(channel->writer);
+    }
+};
+
+TEST_F(LargeBody, CloseInsideItRemovesTheBatch) {
+    send_part();
+    finish();
+    EXPECT_EQ(failure(), "kết nối bị ngắt");
+    expect_nothing_written();
+}
+
+TEST_F(LargeBody, ForgedFrameInsideItRemovesTheBatch) {
+    send_part();
+    std::vector<std::uint8_t> forged(4 + 65552, 0x5a);
+    forged[0] = 0, forged[1] = 1, forged[2] = 0, forged[3] = 0x10;
+    (void)channel->writer.stream.write_all(forged);
+    (void)secure_write_all(channel->writer, std::string_view(body).substr(2 * 1024 * 1024 + 100));
+    finish();
+    EXPECT_EQ(failure(), "dữ liệu bị sửa đổi hoặc sai khoá");
+    expect_nothing_written();
+}
+
 TEST_F(HostileSender, InvalidEntryLinesFailTheBatch) {
     for (std::string line :
          {std::string("{\"rel\":\"a\"}\n"), std::string("{\"rel\":\"a\",\"size\":-5}\n"),

@@ -66,6 +66,28 @@ TEST_F(Loopback, FolderOfNestedFilesArrivesByteIdentical) {
     EXPECT_EQ(received[0].detail, "Ảnh hè");
 }
 
+TEST_F(Loopback, LargeAndSmallFilesBackToBackShareFrames) {
+    // Each large body ends inside a frame that also carries the next entry line and file.
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"một.bin", random_bytes(1024 * 1024 + 3, 21)}, {"nhỏ.txt", "mười byte!"},
+        {"hai.bin", random_bytes(2 * 1024 * 1024 + 77, 22)}, {"ba.bin", random_bytes(1024 * 1024, 23)},
+        {"cuối.txt", random_bytes(1000, 24)}};
+    std::vector<SendItem> items;
+    std::uint64_t total = 0;
+    for (const auto &[name, bytes] : files) {
+        write_file(temp / name, bytes);
+        items.push_back(SendItem{temp / name, name, bytes.size()});
+        total += bytes.size();
+    }
+    serve_one();
+    auto id = send_items(items, "lô", total);
+    EXPECT_EQ(row(sender_state, id).status, TransferStatus::Done);
+    EXPECT_EQ(row(receiver_state, 1).status, TransferStatus::Done);
+    EXPECT_EQ(row(receiver_state, 1).bytes_done, total);
+    for (const auto &[name, bytes] : files)
+        EXPECT_TRUE(read_file(inbox / name) == bytes) << name;
+}
+
 TEST_F(Loopback, SameFileTwiceGetsANewName) {
     write_file(temp / "report.pdf", "%PDF-1.7 lần một");
     for (int i = 0; i < 2; ++i) {
