@@ -1,5 +1,5 @@
 #pragma once
-// The XDG base and user folders, read the way the freedesktop specifications say.
+// The XDG base and user folders, read by the freedesktop base-directory and user-dirs rules.
 
 #include <filesystem>
 #include <optional>
