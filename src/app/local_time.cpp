@@ -1,17 +1,11 @@
 #include "app/local_time.h"
 
-#include <ctime>
+#include "sys/local_clock.h"
 
 namespace orvi {
 
 LocalTime local_now() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
+    std::tm parts = sys::local_calendar_now();
     return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
                      parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
