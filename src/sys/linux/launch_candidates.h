@@ -3,6 +3,8 @@
 // tried in order among the programs found on PATH, or to a folder or address opened with the
 // desktop's default handler.
 
+#include "sys/linux/detached_spawn.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,8 +26,5 @@ ToolLaunch resolve_tool_launch(int n);
 
 // The user's download folder: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Downloads.
 std::filesystem::path xdg_download_dir();
-
-// The first executable file named `program` in the folders of PATH, or empty.
-std::filesystem::path find_on_path(const std::string &program);
 
 } // namespace orvi::sys

@@ -5,16 +5,10 @@
 namespace orvi::sys {
 
 std::filesystem::path received_files_dir() {
-    using namespace linux_desktop;
-    auto home = home_dir();
+    auto home = linux_desktop::home_dir();
     if (!home)
         return std::filesystem::path(".") / "Downloads" / "Orvi";
-    std::filesystem::path downloads = *home / "Downloads";
-    if (auto config = config_home()) {
-        if (auto dir = user_dir(*config, "XDG_DOWNLOAD_DIR", *home))
-            downloads = *dir;
-    }
-    return downloads / "Orvi";
+    return linux_desktop::download_dir(*home) / "Orvi";
 }
 
 } // namespace orvi::sys

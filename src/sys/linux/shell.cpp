@@ -1,19 +1,13 @@
 #include "sys/shell.h"
 
 #include "base/fs_path.h"
+#include "sys/linux/detached_spawn.h"
 #include "sys/linux/file_uri.h"
 #include "sys/linux/session_bus.h"
 
 #include <gio/gio.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace orvi::sys {
 
@@ -21,45 +15,6 @@ namespace {
 
 // How long the file manager may take to answer before the folder is opened instead.
 constexpr int show_items_timeout_ms = 3000;
-
-// Frees the child's process-table entry whenever it ends, so no zombie stays behind.
-void reap_in_background(pid_t pid) {
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child still runs; only its exit status lingers.
-    }
-}
-
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        for (int fd : {0, 1, 2})
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-        posix_spawnattr_init(&attr);
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &all);
-        // Its own session: the opened program outlives us and gets none of our terminal's signals.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-};
 
 bool show_in_file_manager(const std::filesystem::path& path) {
     GMainContext* context = g_main_context_new();
@@ -89,14 +44,10 @@ bool show_in_file_manager(const std::filesystem::path& path) {
 } // namespace
 
 void shell_open(const std::string& target) {
-    SpawnSetup setup;
-    std::string program = "xdg-open";
-    std::string argument = target;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, "xdg-open", &setup.actions, &setup.attr, argv, environ) != 0)
+    std::filesystem::path opener = find_on_path("xdg-open");
+    if (opener.empty())
         return;
-    reap_in_background(pid);
+    linux_desktop::spawn_detached({{opener, {"xdg-open", target}}}, false);
 }
 
 void reveal(const std::filesystem::path& path) {

@@ -119,4 +119,9 @@ std::optional<std::filesystem::path> user_dir(const std::filesystem::path& confi
     return user_dir_from(text.str(), key, home);
 }
 
+std::filesystem::path download_dir(const std::filesystem::path& home) {
+    std::filesystem::path config = base_dir("XDG_CONFIG_HOME", ".config", home);
+    return user_dir(config, "XDG_DOWNLOAD_DIR", home).value_or(home / "Downloads");
+}
+
 } // namespace orvi::sys::linux_desktop

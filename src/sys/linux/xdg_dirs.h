@@ -30,4 +30,8 @@ std::optional<std::filesystem::path> user_dir_from(std::string_view dirs_file, s
 std::optional<std::filesystem::path> user_dir(const std::filesystem::path& config, std::string_view key,
                                               const std::filesystem::path& home);
 
+// The user's download folder for a given home: XDG_DOWNLOAD_DIR of the user-dirs file in the
+// config folder, else `home` / "Downloads".
+std::filesystem::path download_dir(const std::filesystem::path& home);
+
 } // namespace orvi::sys::linux_desktop
