@@ -4,6 +4,7 @@
 #include "base/fs_path.h"
 #include "docs/pdf_jobs.h"
 #include "docs/word_document.h"
+#include "pdfsig/signature_job.h"
 
 #include <fmt/format.h>
 
@@ -65,6 +66,8 @@ DocJobFn per_file_job(DocTool tool, fs::path input) {
         return [input] { return job_compress_pdf(input); };
     case 11:
         return [input] { return job_pdf_to_word(input); };
+    case 13:
+        return [input] { return job_check_signatures(input); };
     default:
         return missing_tool;
     }
