@@ -56,9 +56,10 @@ std::optional<SignatureCheck> check_signature_dictionary(QPDFObjectHandle dict, 
         return std::nullopt;
 
     SignatureCheck check;
-    check.signer = pdf_text_string(dict, "/Name");
+    // Names from the file are drawn, and the GUI draws precomposed letters only.
+    check.signer = to_nfc(pdf_text_string(dict, "/Name"));
     check.signed_at = format_signed_at(pdf_text_string(dict, "/M"));
-    check.reason = pdf_text_string(dict, "/Reason");
+    check.reason = to_nfc(pdf_text_string(dict, "/Reason"));
     QPDFObjectHandle sub_filter = dict.getKey("/SubFilter");
     std::string kind = sub_filter.isName() ? lossy_utf8(sub_filter.getName().substr(1)) : std::string();
 
@@ -81,7 +82,7 @@ std::optional<SignatureCheck> check_signature_dictionary(QPDFObjectHandle dict, 
     check.verified = result.verified;
     if (result.signer) {
         if (!result.signer->display_name.empty())
-            check.signer = result.signer->display_name;
+            check.signer = to_nfc(result.signer->display_name);
         if (result.signer->chain)
             apply_chain(check, *result.signer->chain);
     }
