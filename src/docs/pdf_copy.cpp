@@ -39,7 +39,10 @@ public:
         auto found = m_sources.find(og);
         if (found == m_sources.end())
             throw std::logic_error("copied stream without a source");
-        return found->second.pipeStreamData(pipeline, 0, qpdf_dl_none, suppress_warnings, will_retry);
+        // The encoded bytes as they are; the return value is whether they all arrived.
+        bool filtering_attempted = false;
+        return found->second.pipeStreamData(pipeline, &filtering_attempted, 0, qpdf_dl_none,
+                                            suppress_warnings, will_retry);
     }
 
 private:
