@@ -23,4 +23,15 @@ std::expected<std::uint64_t, std::string> finish_written_output(const std::files
     return size;
 }
 
+std::expected<void, std::string> sync_written_outputs(const std::vector<WrittenOutput>& outputs) {
+    for (const WrittenOutput& output : outputs) {
+        auto size = sys::sync_written_file(output.path);
+        if (!size)
+            return std::unexpected(size.error());
+        if (*size != output.size)
+            return std::unexpected(std::string("kích thước file kết quả không khớp"));
+    }
+    return {};
+}
+
 } // namespace orvi

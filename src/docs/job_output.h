@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvi {
 
@@ -20,5 +21,15 @@ std::expected<std::uint64_t, std::string> write_output_bytes(const std::filesyst
 // For an output that a library or another program wrote by name: syncs it and checks that it is
 // a non-empty regular file; its size on success.
 std::expected<std::uint64_t, std::string> finish_written_output(const std::filesystem::path& path);
+
+// An output written and closed without a sync, with the size written.
+struct WrittenOutput {
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+};
+
+// Syncs a batch of outputs written with OutputFile::Sync::Later, in one pass at the end (the disk
+// then commits them together), and checks that each still has the size written.
+std::expected<void, std::string> sync_written_outputs(const std::vector<WrittenOutput>& outputs);
 
 } // namespace orvi

@@ -1,3 +1,4 @@
+#include "docs/job_output.h"
 #include "docs/output_path.h"
 #include "docs/pdf_copy.h"
 #include "docs/pdf_document.h"
@@ -65,6 +66,7 @@ JobOutcome job_split_pages(const fs::path& input) {
         PendingOutput pending(*folder);
 
         std::string version = pdf.getPDFVersion();
+        std::vector<WrittenOutput> written_files;
         for (std::size_t i = 1; i <= n; ++i) {
             // The source is parsed once; each page is copied into a document of its own.
             QPDF single;
@@ -73,10 +75,14 @@ JobOutcome job_split_pages(const fs::path& input) {
             auto written = write_pdf(single, file,
                                      {.streams = StreamCompression::CompressPlain,
                                       .force_version = {},
-                                      .minimum_version = version});
+                                      .minimum_version = version,
+                                      .sync = sys::OutputFile::Sync::Later});
             if (!written)
                 return std::unexpected(written.error());
+            written_files.push_back({file, *written});
         }
+        if (auto synced = sync_written_outputs(written_files); !synced)
+            return std::unexpected(synced.error());
         pending.keep();
         return JobSuccess{*folder, fmt::format("{} file, mỗi file 1 trang", n)};
     } catch (const std::exception& e) {

@@ -52,7 +52,7 @@ std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesy
     } catch (const std::exception& e) {
         return std::unexpected(pdf_error_reason(e));
     }
-    return file->finish();
+    return file->finish(options.sync);
 }
 
 } // namespace orvi

@@ -1,6 +1,8 @@
 #pragma once
 // Writing a document into an output that a job has already reserved.
 
+#include "sys/files.h"
+
 #include <qpdf/QPDF.hh>
 
 #include <cstdint>
@@ -21,6 +23,9 @@ struct PdfWriteOptions {
     StreamCompression streams = StreamCompression::CompressPlain;
     std::string force_version;   // empty: what the document and its features need
     std::string minimum_version; // empty: no lower bound
+    // Later: the file is written and closed but not yet synced; the job syncs its batch of
+    // outputs with sync_written_outputs (job_output.h) before it reports them done.
+    sys::OutputFile::Sync sync = sys::OutputFile::Sync::Now;
 };
 
 // Writes the objects reachable from the trailer, renumbered, with object streams, at zlib's best

@@ -71,12 +71,16 @@ public:
 
     // The first failure is kept: every later write and finish() report it again.
     std::expected<void, std::string> write(std::string_view bytes);
-    // Writes what is gathered, syncs, compares the size and closes; the size written on success.
-    std::expected<std::uint64_t, std::string> finish();
+    // Writes what is gathered, syncs (unless Sync::Later: the caller syncs the file by name with
+    // sync_written_file once it has written a batch of files), compares the size and closes; the
+    // size written on success.
+    enum class Sync { Now, Later };
+    std::expected<std::uint64_t, std::string> finish(Sync sync = Sync::Now);
 
 private:
     explicit OutputFile(std::intptr_t handle) : m_handle(handle) {}
     std::expected<void, std::string> drain();
+    std::expected<void, std::string> write_all(std::string_view bytes);
 
     std::intptr_t m_handle = -1; // the system's descriptor or handle; -1 once closed
     std::string m_pending;

@@ -113,8 +113,11 @@ InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max
         return opened;
     std::string bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(size));
+        // No zero-fill: every byte is read over at once.
+        bytes.resize_and_overwrite(static_cast<std::size_t>(size), [](char*, std::size_t n) { return n; });
     } catch (const std::bad_alloc&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    } catch (const std::length_error&) {
         return {InputOutcome::TooLarge, {}, {}};
     }
     std::size_t done = 0;
@@ -177,10 +180,10 @@ OutputFile::~OutputFile() {
         ::close(static_cast<int>(m_handle));
 }
 
-std::expected<void, std::string> OutputFile::drain() {
+std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < m_pending.size()) {
-        ssize_t n = ::write(static_cast<int>(m_handle), m_pending.data() + done, m_pending.size() - done);
+    while (done < bytes.size()) {
+        ssize_t n = ::write(static_cast<int>(m_handle), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -190,8 +193,13 @@ std::expected<void, std::string> OutputFile::drain() {
         done += static_cast<std::size_t>(n);
         m_written += static_cast<std::uint64_t>(n);
     }
-    m_pending.clear();
     return {};
+}
+
+std::expected<void, std::string> OutputFile::drain() {
+    auto written = write_all(m_pending);
+    m_pending.clear();
+    return written;
 }
 
 std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
@@ -200,13 +208,21 @@ std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
         return std::unexpected(m_error);
     if (m_handle < 0)
         return std::unexpected(m_error = std::strerror(EBADF));
-    m_pending.append(bytes);
-    if (m_pending.size() >= block)
-        return drain();
-    return {};
+    if (m_pending.size() + bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    // A large block goes to the system as it is, after what was gathered before it.
+    if (auto drained = drain(); !drained)
+        return drained;
+    if (bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    return write_all(bytes);
 }
 
-std::expected<std::uint64_t, std::string> OutputFile::finish() {
+std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
     if (!m_error.empty())
         return std::unexpected(m_error);
     if (m_handle < 0)
@@ -215,7 +231,7 @@ std::expected<std::uint64_t, std::string> OutputFile::finish() {
         return std::unexpected(drained.error());
     int fd = static_cast<int>(m_handle);
     // A full disk or a failing device often shows only here, when the cached pages are written.
-    if (::fsync(fd) != 0)
+    if (sync == Sync::Now && ::fsync(fd) != 0)
         return std::unexpected(m_error = errno_text());
     struct stat st {};
     if (::fstat(fd, &st) != 0)
