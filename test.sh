@@ -59,37 +59,50 @@ build_and_test release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVI_SANITIZE=ON -DORVI_BENCH=OFF
 
 # Fuzz targets: each runs 30 s on its seeds from fuzz/corpus/<target>; a crash fails the run.
-echo "== fuzz build"
-if CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVI_FUZZ=ON >build/fuzz.configure.log 2>&1 &&
-    cmake --build build/fuzz -j"$jobs"; then
-    pids=()
-    names=()
-    for target in build/fuzz/fuzz/fuzz_*; do
-        [[ -x "$target" ]] || continue
-        name=$(basename "$target")
-        seeds="fuzz/corpus/${name#fuzz_}"
-        work="build/fuzz/work/$name"
-        rm -rf "$work"
-        mkdir -p "$work" "$seeds"
-        "$target" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-            -artifact_prefix="build/fuzz/work/$name-" "$work" "$seeds" >"build/fuzz/work/$name.log" 2>&1 &
-        pids+=($!)
-        names+=("$name")
-    done
-    for i in "${!pids[@]}"; do
-        if wait "${pids[$i]}"; then
-            echo "fuzz ${names[$i]}: no crash in 30 s"
-            passed=$((passed + 1))
-        else
-            echo "fuzz ${names[$i]}: FAILED"
-            tail -40 "build/fuzz/work/${names[$i]}.log"
-            failed=$((failed + 1))
-        fi
-    done
-else
-    cat build/fuzz.configure.log
-    failed=$((failed + 1))
-fi
+# Two trees: clang with libFuzzer, and GCC for the document module (qpdf's headers do not compile
+# with clang in C++23 mode), linked against the same libFuzzer runtime.
+fuzz_targets=()
+for tree in fuzz fuzz-gcc; do
+    echo "== $tree build"
+    if [[ $tree == fuzz ]]; then
+        compilers=(CC=clang-16 CXX=clang++-16)
+    else
+        compilers=(CC=gcc CXX=g++)
+    fi
+    if env "${compilers[@]}" cmake -S . -B "build/$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVI_FUZZ=ON \
+        >"build/$tree.configure.log" 2>&1 && cmake --build "build/$tree" -j"$jobs"; then
+        for target in "build/$tree"/fuzz/fuzz_*; do
+            [[ -x "$target" ]] && fuzz_targets+=("$target")
+        done
+    else
+        cat "build/$tree.configure.log"
+        failed=$((failed + 1))
+    fi
+done
+pids=()
+names=()
+for target in "${fuzz_targets[@]}"; do
+    name=$(basename "$target")
+    tree_dir=$(dirname "$(dirname "$target")")
+    seeds="fuzz/corpus/${name#fuzz_}"
+    work="$tree_dir/work/$name"
+    rm -rf "$work"
+    mkdir -p "$work" "$seeds"
+    "$target" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+        -artifact_prefix="$tree_dir/work/$name-" "$work" "$seeds" >"$tree_dir/work/$name.log" 2>&1 &
+    pids+=($!)
+    names+=("$tree_dir/work/$name")
+done
+for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "fuzz $(basename "${names[$i]}"): no crash in 30 s"
+        passed=$((passed + 1))
+    else
+        echo "fuzz $(basename "${names[$i]}"): FAILED"
+        tail -40 "${names[$i]}.log"
+        failed=$((failed + 1))
+    fi
+done
 
 echo
 if [[ $skipped -gt 0 ]]; then

@@ -1,11 +1,16 @@
-// Compress and merge measured against the qpdf tool in the same run, on a corpus made here:
-// a text-heavy, an image-heavy and a many-small-pages document, and 50 small files to merge.
-// Prints size and time ratios (ours / qpdf's); the targets are size ≤ 1 and time ≤ 1.2.
+// Compress, merge and split measured against qpdf in the same run and the same way (in-process:
+// qpdf through its own command-line job, with the same output settings as ours), on a corpus made
+// here: a text-heavy, an image-heavy and a many-small-pages document, a Flate-compressed scan, and
+// files to merge, plain and already compressed. Our jobs sync every output to the disk before they
+// report it done, so qpdf's outputs are synced inside its timing too. Prints size and time ratios
+// (ours / qpdf's); the targets are size ≤ 1 and time ≤ 1.2.
 
 #include "docs/pdf_jobs.h"
+#include "sys/files.h"
 
 #include <fmt/format.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFJob.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -15,7 +20,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum class Corpus { TextHeavy, ImageHeavy, ManyPages, Small };
+enum class Corpus { TextHeavy, ImageHeavy, ManyPages, Small, Scan };
 
 // A document of `pages` pages; its streams are stored uncompressed or at zlib's fastest level,
 // as scanners and office exports often leave them.
@@ -32,8 +36,8 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font =
-        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
     std::mt19937 rng(7);
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (int k = 0; k < pages; ++k) {
@@ -41,13 +45,18 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
         resources.getKey("/Font").replaceKey("/F1", font);
-        int lines = kind == Corpus::TextHeavy ? 60 : kind == Corpus::ManyPages ? 3 : kind == Corpus::Small ? 10 : 1;
+        int lines = kind == Corpus::TextHeavy   ? 60
+                    : kind == Corpus::ManyPages ? 3
+                    : kind == Corpus::Small     ? 10
+                                                : 1;
         content += "BT /F1 9 Tf 40 800 Td 11 TL\n";
         for (int l = 0; l < lines; ++l)
-            content += fmt::format("(Dong {} trang {}: van ban mau {} de kiem tra nen) '\n", l, k, rng() % 100000);
+            content +=
+                fmt::format("(Dong {} trang {}: van ban mau {} de kiem tra nen) '\n", l, k, rng() % 100000);
         content += "ET\n";
-        if (kind == Corpus::ImageHeavy) {
-            const int w = 500, h = 500;
+        if (kind == Corpus::ImageHeavy || kind == Corpus::Scan) {
+            // A scan: one large, noisy greyish page image per page.
+            const int w = kind == Corpus::Scan ? 1200 : 500, h = kind == Corpus::Scan ? 1600 : 500;
             std::string pixels(static_cast<std::size_t>(w) * h * 3, '\0');
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -79,25 +88,48 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
     tree.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
     QPDFWriter writer(pdf, path.c_str());
     writer.setStaticID(true);
-    // Text stays uncompressed; images are Flate-compressed at level 1.
-    writer.setCompressStreams(kind == Corpus::ImageHeavy);
+    // Text stays uncompressed; images are Flate-compressed at level 1; a scan is compressed whole.
+    writer.setCompressStreams(kind == Corpus::ImageHeavy || kind == Corpus::Scan);
     writer.setObjectStreamMode(qpdf_o_disable);
     writer.write();
 }
 
-int run_process(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+// qpdf's own command-line job, run in this process like our jobs.
+int run_qpdf(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"qpdf"};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    try {
+        QPDFJob job;
+        job.initializeFromArgv(argv.data());
+        job.run();
+        return job.getExitCode();
+    } catch (const std::exception& e) {
+        fmt::print("qpdf failed: {}\n", e.what());
+        return 2;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The output settings of our merge and split: plain streams compressed at level 9, compressed
+// ones kept, object streams.
+const std::vector<std::string> same_output = {"--compression-level=9", "--object-streams=generate"};
+
+// qpdf leaves its output in the page cache; ours is on the disk when the job ends.
+void sync_outputs(const fs::path& path) {
+    if (fs::is_directory(path)) {
+        for (const auto& entry : fs::directory_iterator(path))
+            (void)orvi::sys::sync_written_file(entry.path());
+        return;
+    }
+    (void)orvi::sys::sync_written_file(path);
+}
+
+std::uintmax_t folder_size(const fs::path& dir) {
+    std::uintmax_t total = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        total += entry.file_size();
+    return total;
 }
 
 template <typename F> double best_seconds(int rounds, F f) {
@@ -121,9 +153,11 @@ int main() {
         Corpus kind;
         int pages;
     };
-    const Item items[] = {
-        {"text-heavy", Corpus::TextHeavy, 400}, {"image-heavy", Corpus::ImageHeavy, 12}, {"many-pages", Corpus::ManyPages, 3000}};
-    fmt::print("{:<12} {:>10} {:>10} {:>10} {:>8} {:>8}\n", "compress", "source", "ours", "qpdf", "size", "time");
+    const Item items[] = {{"text-heavy", Corpus::TextHeavy, 400},
+                          {"image-heavy", Corpus::ImageHeavy, 12},
+                          {"many-pages", Corpus::ManyPages, 3000}};
+    fmt::print("{:<12} {:>10} {:>10} {:>10} {:>8} {:>8}\n", "compress", "source", "ours", "qpdf", "size",
+               "time");
     for (const Item& item : items) {
         fs::path source = dir / (item.name + ".pdf");
         write_corpus(source, item.kind, item.pages);
@@ -141,40 +175,98 @@ int main() {
             our_size = fs::file_size(result->output);
         });
         double their_time = best_seconds(3, [&] {
-            run_process({"qpdf", "--recompress-flate", "--compression-level=9", "--object-streams=generate",
-                         source.string(), theirs.string()});
+            run_qpdf({"--recompress-flate", "--compression-level=9", "--object-streams=generate",
+                      source.string(), theirs.string()});
+            sync_outputs(theirs);
         });
         std::uintmax_t their_size = fs::file_size(theirs);
         double size_ratio = static_cast<double>(our_size) / static_cast<double>(their_size);
         double time_ratio = our_time / their_time;
-        fmt::print("{:<12} {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f}\n", item.name, fs::file_size(source), our_size,
-                   their_size, size_ratio, time_ratio);
+        fmt::print("{:<12} {:>10} {:>10} {:>10} {:>8.3f} {:>8.3f}\n", item.name, fs::file_size(source),
+                   our_size, their_size, size_ratio, time_ratio);
         ok = ok && size_ratio <= 1.0 && time_ratio <= 1.2;
     }
 
-    std::vector<fs::path> inputs;
-    for (int i = 0; i < 50; ++i) {
-        inputs.push_back(dir / fmt::format("part {:02}.pdf", i));
-        write_corpus(inputs.back(), Corpus::Small, 4);
-    }
-    double our_merge = best_seconds(3, [&] {
-        fs::remove(dir / "Gộp - part 00.pdf");
-        auto result = orvi::job_merge_pdf(inputs);
-        if (!result) {
-            fmt::print("merge failed: {}\n", result.error());
-            ok = false;
+    auto report = [&](const std::string& what, double ours_s, double theirs_s, std::uintmax_t ours_b,
+                      std::uintmax_t theirs_b) {
+        double time_ratio = ours_s / theirs_s;
+        double size_ratio = static_cast<double>(ours_b) / static_cast<double>(theirs_b);
+        fmt::print("{:<28} ours {:.4f} s {:>9} B, qpdf {:.4f} s {:>9} B, size {:.3f}, time {:.3f}\n", what,
+                   ours_s, ours_b, theirs_s, theirs_b, size_ratio, time_ratio);
+        ok = ok && size_ratio <= 1.0 && time_ratio <= 1.2;
+    };
+
+    // Merge: 50 small plain files; and 8 already-compressed ones (4 scans, 4 image pages).
+    struct MergeSet {
+        std::string name;
+        Corpus kind;
+        int files, pages;
+    };
+    const MergeSet merges[] = {{"merge 50 plain", Corpus::Small, 50, 4},
+                               {"merge 4 scans", Corpus::Scan, 4, 3},
+                               {"merge 4 image files", Corpus::ImageHeavy, 4, 6}};
+    for (const MergeSet& set : merges) {
+        fs::path sub = dir / set.name;
+        fs::create_directories(sub);
+        std::vector<fs::path> inputs;
+        for (int i = 0; i < set.files; ++i) {
+            inputs.push_back(sub / fmt::format("part {:02}.pdf", i));
+            write_corpus(inputs.back(), set.kind, set.pages);
         }
-    });
-    std::vector<std::string> argv{"qpdf", "--empty", "--pages"};
-    for (const auto& p : inputs)
-        argv.push_back(p.string());
-    argv.push_back("--");
-    argv.push_back((dir / "merged-qpdf.pdf").string());
-    double their_merge = best_seconds(3, [&] { run_process(argv); });
-    double merge_ratio = our_merge / their_merge;
-    fmt::print("merge of 50 files: ours {:.4f} s, qpdf {:.4f} s, time ratio {:.3f}\n", our_merge, their_merge,
-               merge_ratio);
-    ok = ok && merge_ratio <= 1.2;
+        fs::path ours = sub / "Gộp - part 00.pdf";
+        double our_time = best_seconds(3, [&] {
+            fs::remove(ours);
+            auto result = orvi::job_merge_pdf(inputs);
+            if (!result) {
+                fmt::print("merge failed: {}\n", result.error());
+                ok = false;
+            }
+        });
+        std::vector<std::string> args{"--empty", "--pages"};
+        for (const auto& p : inputs)
+            args.push_back(p.string());
+        args.push_back("--");
+        args.insert(args.end(), same_output.begin(), same_output.end());
+        fs::path theirs = sub / "merged-qpdf.pdf";
+        args.push_back(theirs.string());
+        double their_time = best_seconds(3, [&] {
+            run_qpdf(args);
+            sync_outputs(theirs);
+        });
+        report(set.name, our_time, their_time, fs::file_size(ours), fs::file_size(theirs));
+    }
+
+    // Split: the corpus documents, the scan among them.
+    const Item splits[] = {{"split text-heavy", Corpus::TextHeavy, 200},
+                           {"split image-heavy", Corpus::ImageHeavy, 12},
+                           {"split scan", Corpus::Scan, 8}};
+    for (const Item& item : splits) {
+        fs::path sub = dir / item.name;
+        fs::create_directories(sub);
+        fs::path source = sub / "doc.pdf";
+        write_corpus(source, item.kind, item.pages);
+        fs::path ours = sub / "doc (tách trang)";
+        double our_time = best_seconds(3, [&] {
+            fs::remove_all(ours);
+            auto result = orvi::job_split_pages(source);
+            if (!result) {
+                fmt::print("split failed: {}\n", result.error());
+                ok = false;
+            }
+        });
+        fs::path theirs = sub / "qpdf";
+        double their_time = best_seconds(3, [&] {
+            fs::remove_all(theirs);
+            fs::create_directories(theirs);
+            std::vector<std::string> args{"--split-pages"};
+            args.insert(args.end(), same_output.begin(), same_output.end());
+            args.push_back(source.string());
+            args.push_back((theirs / "page-%d.pdf").string());
+            run_qpdf(args);
+            sync_outputs(theirs);
+        });
+        report(item.name, our_time, their_time, folder_size(ours), folder_size(theirs));
+    }
 
     fs::remove_all(dir);
     fmt::print("{}\n", ok ? "targets met" : "targets missed");

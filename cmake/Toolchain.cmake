@@ -16,7 +16,12 @@ if(ORVI_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
-if(ORVI_FUZZ)
+if(ORVI_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC has no -fsanitize=fuzzer: it marks every block and comparison for libFuzzer's runtime
+    # (fuzz/gcc_coverage.cpp turns the block marks into libFuzzer's counters).
+    add_compile_options(-fsanitize=address,undefined -fsanitize-coverage=trace-pc,trace-cmp -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(ORVI_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     # libstdc++ 12 offers std::expected only when the compiler reports C++20's conditionally
     # trivial special members; clang 16 implements them but still reports the older value.

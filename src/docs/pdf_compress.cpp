@@ -85,7 +85,7 @@ JobOutcome job_compress_pdf(const fs::path& input) {
     try {
         drop_empty_streams(pdf);
     } catch (const std::exception& e) {
-        return std::unexpected(std::string(e.what()));
+        return std::unexpected(pdf_error_reason(e));
     }
     auto output = create_unique_output(parent_dir_or_dot(input),
                                        fmt::format("{} (nén)", file_stem_or_default(input)), "pdf");
@@ -93,9 +93,12 @@ JobOutcome job_compress_pdf(const fs::path& input) {
         return std::unexpected(output.error());
     // Removed again on every way out except a copy that is really smaller.
     PendingOutput pending(*output);
-    if (auto written = write_pdf(pdf, *output); !written)
+    auto written =
+        write_pdf(pdf, *output,
+                  {.streams = StreamCompression::RecompressAll, .force_version = {}, .minimum_version = {}});
+    if (!written)
         return std::unexpected(written.error());
-    std::uint64_t new_size = file_size_of(*output);
+    std::uint64_t new_size = *written;
     if (new_size >= old_size)
         return std::unexpected(std::string("File đã tối ưu, không giảm thêm được"));
     pending.keep();

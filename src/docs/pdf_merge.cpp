@@ -1,11 +1,11 @@
 #include "app/text.h"
 #include "docs/output_path.h"
+#include "docs/pdf_copy.h"
 #include "docs/pdf_document.h"
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_write.h"
 
 #include <fmt/format.h>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <memory>
 
@@ -17,33 +17,32 @@ JobOutcome job_merge_pdf(const std::vector<fs::path>& inputs) {
     if (inputs.empty())
         return std::unexpected(std::string("không có file"));
 
-    // Every source stays loaded until the merged file is written: the pages' stream data is
-    // copied from them during the write.
+    // Every source stays loaded until the merged file is written: the copied streams' data is
+    // read from them during the write.
     std::vector<std::unique_ptr<QPDF>> sources;
     QPDF merged;
     merged.emptyPDF();
     merged.setSuppressWarnings(true);
-    QPDFPageDocumentHelper merged_pages(merged);
+    QPDFObjectHandle tree = merged.getRoot().getKey("/Pages");
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     std::size_t page_total = 0;
     try {
         for (const fs::path& input : inputs) {
             auto source = open_pdf_document(input);
             if (!source)
                 return std::unexpected(source.error());
-            QPDFPageDocumentHelper pages(**source);
-            // Attributes a page inherits from its page-tree nodes would be lost with the old
-            // tree, so each page gets its own /Resources, /MediaBox, /CropBox and /Rotate first.
-            pages.pushInheritedAttributesToPage();
-            // Only pages are copied: the old catalogs, page trees, outlines and document
-            // information stay behind.
-            for (QPDFPageObjectHelper& page : pages.getAllPages()) {
-                merged_pages.addPage(page, false);
-                ++page_total;
-            }
+            // Only the pages and what they use are copied, each page with its inherited
+            // attributes: the old catalogs, page trees, outlines and document information stay behind.
+            PdfObjectCopier copier(merged, **source);
+            for (QPDFObjectHandle& page : copier.copy_pages((*source)->getAllPages(), tree))
+                kids.appendItem(page);
+            page_total += (*source)->getAllPages().size();
             sources.push_back(std::move(*source));
         }
+        tree.replaceKey("/Kids", kids);
+        tree.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(page_total)));
     } catch (const std::exception& e) {
-        return std::unexpected(std::string(e.what()));
+        return std::unexpected(pdf_error_reason(e));
     }
 
     auto output = create_unique_output(parent_dir_or_dot(inputs.front()),
@@ -51,11 +50,14 @@ JobOutcome job_merge_pdf(const std::vector<fs::path>& inputs) {
     if (!output)
         return std::unexpected(output.error());
     PendingOutput pending(*output);
-    if (auto written = write_pdf(merged, *output, {.force_version = "1.7", .minimum_version = {}}); !written)
+    auto written = write_pdf(
+        merged, *output,
+        {.streams = StreamCompression::CompressPlain, .force_version = "1.7", .minimum_version = {}});
+    if (!written)
         return std::unexpected(written.error());
     pending.keep();
-    return JobSuccess{*output, fmt::format("{} file · {} trang · {}", inputs.size(), page_total,
-                                           format_size(file_size_of(*output)))};
+    return JobSuccess{
+        *output, fmt::format("{} file · {} trang · {}", inputs.size(), page_total, format_size(*written))};
 }
 
 } // namespace orvi

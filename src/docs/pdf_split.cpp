@@ -1,4 +1,6 @@
+#include "docs/job_output.h"
 #include "docs/output_path.h"
+#include "docs/pdf_copy.h"
 #include "docs/pdf_document.h"
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_write.h"
@@ -6,7 +8,6 @@
 #include "base/fs_path.h"
 
 #include <fmt/format.h>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace orvi {
 
@@ -18,6 +19,34 @@ std::string split_page_file_name(std::string_view stem, std::size_t i, std::size
     return fmt::format("{} - trang {:0{}}.pdf", stem, i, width);
 }
 
+namespace {
+
+// The parts of the catalog that describe the whole document and point at no page.
+constexpr const char* kept_catalog_keys[] = {"/Lang", "/ViewerPreferences"};
+
+// A document of its own holding page `page` of the source, with the source's document
+// information and the catalog entries above.
+void build_single_page(QPDF& single, QPDF& source, QPDFObjectHandle page) {
+    single.emptyPDF();
+    single.setSuppressWarnings(true);
+    QPDFObjectHandle tree = single.getRoot().getKey("/Pages");
+    PdfObjectCopier copier(single, source);
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle& copy : copier.copy_pages({page}, tree))
+        kids.appendItem(copy);
+    tree.replaceKey("/Kids", kids);
+    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+    QPDFObjectHandle info = source.getTrailer().getKey("/Info");
+    if (info.isDictionary())
+        single.getTrailer().replaceKey("/Info", copier.copy(info));
+    QPDFObjectHandle root = source.getRoot();
+    for (const char* key : kept_catalog_keys)
+        if (root.hasKey(key))
+            single.getRoot().replaceKey(key, copier.copy(root.getKey(key)));
+}
+
+} // namespace
+
 JobOutcome job_split_pages(const fs::path& input) {
     auto source = open_pdf_document(input);
     if (!source)
@@ -25,33 +54,39 @@ JobOutcome job_split_pages(const fs::path& input) {
     QPDF& pdf = **source;
     std::string stem = file_stem_or_default(input);
     try {
-        QPDFPageDocumentHelper pages(pdf);
-        std::vector<QPDFPageObjectHelper> page_list = pages.getAllPages();
-        std::size_t n = page_list.size();
+        std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+        std::size_t n = pages.size();
         if (n < 2)
             return std::unexpected(std::string("PDF chỉ có 1 trang"));
 
-        auto folder = create_unique_output(parent_dir_or_dot(input), fmt::format("{} (tách trang)", stem), "");
+        auto folder =
+            create_unique_output(parent_dir_or_dot(input), fmt::format("{} (tách trang)", stem), "");
         if (!folder)
             return std::unexpected(folder.error());
         PendingOutput pending(*folder);
 
-        pages.pushInheritedAttributesToPage();
         std::string version = pdf.getPDFVersion();
+        std::vector<WrittenOutput> written_files;
         for (std::size_t i = 1; i <= n; ++i) {
             // The source is parsed once; each page is copied into a document of its own.
             QPDF single;
-            single.emptyPDF();
-            single.setSuppressWarnings(true);
-            QPDFPageDocumentHelper(single).addPage(page_list[i - 1], false);
+            build_single_page(single, pdf, pages[i - 1]);
             fs::path file = *folder / path_from_utf8(split_page_file_name(stem, i, n));
-            if (auto written = write_pdf(single, file, {.force_version = {}, .minimum_version = version}); !written)
+            auto written = write_pdf(single, file,
+                                     {.streams = StreamCompression::CompressPlain,
+                                      .force_version = {},
+                                      .minimum_version = version,
+                                      .sync = sys::OutputFile::Sync::Later});
+            if (!written)
                 return std::unexpected(written.error());
+            written_files.push_back({file, *written});
         }
+        if (auto synced = sync_written_outputs(written_files); !synced)
+            return std::unexpected(synced.error());
         pending.keep();
         return JobSuccess{*folder, fmt::format("{} file, mỗi file 1 trang", n)};
     } catch (const std::exception& e) {
-        return std::unexpected(std::string(e.what()));
+        return std::unexpected(pdf_error_reason(e));
     }
 }
 

@@ -1,22 +1,48 @@
 #include "docs/pdf_write.h"
 
-#include "base/fs_path.h"
 #include "docs/pdf_document.h"
+#include "sys/files.h"
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <stdexcept>
 
 namespace orvi {
 
-std::expected<void, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
-                                           const PdfWriteOptions& options) {
+namespace {
+
+// The end of the writer's pipeline: every block goes to the checked output file. A failed write
+// throws, which stops the writer at once; the job then reports the system's message.
+class OutputFilePipeline : public Pipeline {
+public:
+    explicit OutputFilePipeline(sys::OutputFile& file) : Pipeline("output file", nullptr), m_file(file) {}
+
+    void write(unsigned char const* data, size_t len) override {
+        if (auto written = m_file.write(std::string_view(reinterpret_cast<const char*>(data), len)); !written)
+            throw std::runtime_error(written.error());
+    }
+    void finish() override {}
+
+private:
+    sys::OutputFile& m_file;
+};
+
+} // namespace
+
+std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
+                                                    const PdfWriteOptions& options) {
     use_best_flate_level();
+    auto file = sys::OutputFile::open(path);
+    if (!file)
+        return std::unexpected(file.error());
     try {
-        // qpdf takes file names as UTF-8 on every platform; the writer keeps the pointer until it writes.
-        std::string name = path_to_utf8(path);
-        QPDFWriter writer(pdf, name.c_str());
+        OutputFilePipeline sink(*file);
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&sink);
         writer.setCompressStreams(true);
         writer.setDecodeLevel(qpdf_dl_generalized);
-        writer.setRecompressFlate(true);
+        writer.setRecompressFlate(options.streams == StreamCompression::RecompressAll);
         writer.setObjectStreamMode(qpdf_o_generate);
         if (!options.minimum_version.empty())
             writer.setMinimumPDFVersion(options.minimum_version);
@@ -24,9 +50,9 @@ std::expected<void, std::string> write_pdf(QPDF& pdf, const std::filesystem::pat
             writer.forcePDFVersion(options.force_version);
         writer.write();
     } catch (const std::exception& e) {
-        return std::unexpected(std::string(e.what()));
+        return std::unexpected(pdf_error_reason(e));
     }
-    return {};
+    return file->finish(options.sync);
 }
 
 } // namespace orvi

@@ -1,23 +1,37 @@
 #pragma once
 // Writing a document into an output that a job has already reserved.
 
+#include "sys/files.h"
+
 #include <qpdf/QPDF.hh>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 
 namespace orvi {
 
-struct PdfWriteOptions {
-    std::string force_version;   // empty: what the document and its features need
-    std::string minimum_version; // empty: no lower bound
+enum class StreamCompression : std::uint8_t {
+    // Streams without a filter are compressed; compressed ones are copied as they are.
+    CompressPlain,
+    // Every stream is decoded where the model can and compressed again (the compress tool).
+    RecompressAll,
 };
 
-// Renumbers the objects, drops the unreachable ones, compresses every stream (existing Flate
-// data included, at the best level) and packs objects into object streams.
-// The error is the object model's or the system's message.
-std::expected<void, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
-                                           const PdfWriteOptions& options = {});
+struct PdfWriteOptions {
+    StreamCompression streams = StreamCompression::CompressPlain;
+    std::string force_version;   // empty: what the document and its features need
+    std::string minimum_version; // empty: no lower bound
+    // Later: the file is written and closed but not yet synced; the job syncs its batch of
+    // outputs with sync_written_outputs (job_output.h) before it reports them done.
+    sys::OutputFile::Sync sync = sys::OutputFile::Sync::Now;
+};
+
+// Writes the objects reachable from the trailer, renumbered, with object streams, at zlib's best
+// level, into `path` through a checked output (job_output.h: synced, size and close checked).
+// The path is used as it is (native bytes). The error is the object model's or the system's message.
+std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
+                                                    const PdfWriteOptions& options = {});
 
 } // namespace orvi

@@ -2,6 +2,8 @@
 
 #include "app/text.h"
 #include "base/utf8.h"
+#include "docs/job_input.h"
+#include "docs/job_output.h"
 #include "docs/output_path.h"
 #include "docs/pdf_document.h"
 #include "docs/zip_writer.h"
@@ -11,9 +13,6 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -53,7 +52,9 @@ constexpr std::string_view page_break = R"(<w:p><w:r><w:br w:type="page"/></w:r>
 constexpr std::string_view no_text_layer =
     "PDF này không có lớp chữ (có thể là ảnh quét), chưa chuyển được sang Word";
 
-bool is_removed_control(char32_t c) { return (c <= 0x1F && c != 0x09) || (c >= 0x7F && c <= 0x9F); }
+bool is_removed_control(char32_t c) {
+    return (c <= 0x1F && c != 0x09) || (c >= 0x7F && c <= 0x9F);
+}
 
 void append_line(std::string& body, std::u32string_view line) {
     while (!line.empty() && is_white_space(line.back()))
@@ -76,22 +77,28 @@ bool has_visible_text(const std::string& text) {
     return false;
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 void silence_poppler() {
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+    std::call_once(once,
+                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 // Each page's text from poppler; a page it cannot give comes out empty.
-std::vector<std::string> page_texts_of(const fs::path& path, std::size_t page_count) {
+std::vector<std::string> page_texts_of(const std::string& bytes, std::size_t page_count) {
     silence_poppler();
     std::vector<std::string> texts(page_count);
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.string()));
+    // Read once by the job: the size is within max_job_input_bytes, which fits poppler's int.
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
     // A locked document cannot be asked for its pages.
     if (!doc || doc->is_locked())
         return texts;
-    std::size_t shown = std::min<std::size_t>(page_count, static_cast<std::size_t>(std::max(doc->pages(), 0)));
+    std::size_t shown =
+        std::min<std::size_t>(page_count, static_cast<std::size_t>(std::max(doc->pages(), 0)));
     for (std::size_t i = 0; i < shown; ++i) {
         std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(i)));
         if (!page)
@@ -141,8 +148,8 @@ std::string word_body(const std::vector<std::string>& page_texts) {
 }
 
 std::vector<std::uint8_t> word_package(const std::vector<std::string>& page_texts) {
-    std::string document = fmt::format("{}{}{}{}", xml_declaration, document_head, word_body(page_texts),
-                                       document_tail);
+    std::string document =
+        fmt::format("{}{}{}{}", xml_declaration, document_head, word_body(page_texts), document_tail);
     std::vector<ZipEntry> entries{
         {"[Content_Types].xml", bytes_of(fmt::format("{}{}", xml_declaration, content_types_tail))},
         {"_rels/.rels", bytes_of(fmt::format("{}{}", xml_declaration, relationships_tail))},
@@ -152,19 +159,22 @@ std::vector<std::uint8_t> word_package(const std::vector<std::string>& page_text
 }
 
 JobOutcome job_pdf_to_word(const fs::path& input) {
+    auto bytes = read_job_input(input);
+    if (!bytes)
+        return std::unexpected(bytes.error());
     std::size_t page_count = 0;
     {
         // The object model classifies unreadable and encrypted files; poppler cannot tell them apart.
-        auto pdf = open_pdf_document(input);
+        auto pdf = open_pdf_bytes(input, *bytes);
         if (!pdf)
             return std::unexpected(pdf.error());
         try {
             page_count = pdf_page_count(**pdf);
         } catch (const std::exception& e) {
-            return std::unexpected(std::string(e.what()));
+            return std::unexpected(pdf_error_reason(e));
         }
     }
-    std::vector<std::string> texts = page_texts_of(input, page_count);
+    std::vector<std::string> texts = page_texts_of(**bytes, page_count);
     bool any_text = false;
     for (const std::string& text : texts)
         any_text = any_text || has_visible_text(text);
@@ -176,18 +186,13 @@ JobOutcome job_pdf_to_word(const fs::path& input) {
     if (!output)
         return std::unexpected(output.error());
     PendingOutput pending(*output);
-    {
-        std::ofstream out(*output, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
-        if (out)
-            out.flush();
-        if (!out)
-            return std::unexpected(std::string(std::strerror(errno)));
-    }
+    auto written = write_output_bytes(
+        *output, std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
+    if (!written)
+        return std::unexpected(written.error());
     pending.keep();
     return JobSuccess{*output, fmt::format("{} trang · {} · giữ chữ, không giữ bố cục phức tạp", page_count,
-                                           format_size(file_size_of(*output)))};
+                                           format_size(*written))};
 }
 
 } // namespace orvi

@@ -39,9 +39,62 @@ struct ReadResult {
 // Reads a whole regular file. Missing only when nothing is at the path (a dangling link included).
 ReadResult read_whole_file(const std::filesystem::path& path);
 
+enum class InputOutcome { Read, Missing, NotRegular, TooLarge, Failed };
+
+struct InputResult {
+    InputOutcome outcome = InputOutcome::Failed;
+    std::string bytes; // the whole file when Read
+    std::string error; // the system's message when Failed
+};
+
+// Reads a whole file that outside input names, without ever waiting on it: a FIFO, a device or a
+// folder is refused before one byte is read (NotRegular), and so is a file of more than
+// `max_bytes` bytes (TooLarge), as is one whose buffer cannot be allocated.
+InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// Whether the path names a regular file (after links) that can be opened for reading without
+// waiting; for inputs that a library or another program opens by name itself.
+InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// A file being written whose end is checked: every byte reaches the file, the file is flushed to
+// the disk and closed without error, and its size on the disk is the number of bytes written.
+// Writes are gathered in memory and handed to the system in large blocks.
+class OutputFile {
+public:
+    // Opens (and truncates) an existing or new file for writing.
+    static std::expected<OutputFile, std::string> open(const std::filesystem::path& path);
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // The first failure is kept: every later write and finish() report it again.
+    std::expected<void, std::string> write(std::string_view bytes);
+    // Writes what is gathered, syncs (unless Sync::Later: the caller syncs the file by name with
+    // sync_written_file once it has written a batch of files), compares the size and closes; the
+    // size written on success.
+    enum class Sync { Now, Later };
+    std::expected<std::uint64_t, std::string> finish(Sync sync = Sync::Now);
+
+private:
+    explicit OutputFile(std::intptr_t handle) : m_handle(handle) {}
+    std::expected<void, std::string> drain();
+    std::expected<void, std::string> write_all(std::string_view bytes);
+
+    std::intptr_t m_handle = -1; // the system's descriptor or handle; -1 once closed
+    std::string m_pending;
+    std::uint64_t m_written = 0;
+    std::string m_error;
+};
+
 // Creates or truncates the file, writes all of `bytes` and flushes them to the disk before
 // returning, so that a rename that follows never exposes a file whose content is still in flight.
 std::expected<void, std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
+// Flushes a file that another writer (a library, another program) has written and closed to the
+// disk; its size on success.
+std::expected<std::uint64_t, std::string> sync_written_file(const std::filesystem::path& path);
 
 // Renames `from` to `to`, replacing `to`, and makes the rename itself durable (the folder's entry).
 // An error after the rename (the folder could not be flushed) is still an error: the new name is

@@ -11,6 +11,68 @@ namespace orvi::testing {
 
 namespace fs = std::filesystem;
 
+std::string raw_pdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+    }
+    std::size_t xref = out.size();
+    out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+    for (std::size_t offset : offsets)
+        out += fmt::format("{:010} 00000 n \n", offset);
+    out +=
+        fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+    return out;
+}
+
+namespace {
+
+std::string text_page(int parent, int contents, const std::string& extra = {}) {
+    return fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 200 200] /Contents {} 0 R {} >>", parent,
+                       contents, extra);
+}
+
+std::string content_stream(const std::string& text) {
+    std::string data = fmt::format("BT /F1 12 Tf 20 100 Td ({}) Tj ET", text);
+    return fmt::format("<< /Length {} >>\nstream\n{}\nendstream", data.size(), data);
+}
+
+} // namespace
+
+std::string deep_page_tree_pdf(int depth) {
+    // 1 catalog, 2 .. depth+1 the nodes, then the page and its content.
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    int page = depth + 2;
+    for (int node = 2; node <= depth + 1; ++node) {
+        int kid = node == depth + 1 ? page : node + 1;
+        std::string parent = node == 2 ? "" : fmt::format("/Parent {} 0 R", node - 1);
+        objects.push_back(fmt::format("<< /Type /Pages /Kids [{} 0 R] /Count 1 {} >>", kid, parent));
+    }
+    objects.push_back(text_page(depth + 1, page + 1));
+    objects.push_back(content_stream("deep"));
+    return raw_pdf(objects);
+}
+
+std::string reference_chain_pdf(int length) {
+    // 1 catalog, 2 pages, 3 and 4 the pages, 5 the content, 6 .. the chain, the last holding a font.
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        text_page(2, 5, "/Resources 6 0 R"), text_page(2, 5, "/Resources 6 0 R"), content_stream("chain")};
+    for (int link = 0; link < length; ++link)
+        objects.push_back(fmt::format("<< /Next {} 0 R >>", 7 + link));
+    objects.push_back("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+    return raw_pdf(objects);
+}
+
+std::string nested_array_pdf(int depth) {
+    std::string nested(static_cast<std::size_t>(depth), '[');
+    nested += std::string(static_cast<std::size_t>(depth), ']');
+    return raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                    text_page(2, 5, "/Deep " + nested), text_page(2, 5), content_stream("nested")});
+}
+
 fs::path write_fixture_pdf(const fs::path& path, const FixtureOptions& options) {
     QPDF pdf;
     pdf.emptyPDF();
@@ -51,7 +113,8 @@ fs::path write_fixture_pdf(const fs::path& path, const FixtureOptions& options) 
     pages.replaceKey("/Kids", kids);
     pages.replaceKey("/Count", QPDFObjectHandle::newInteger(options.pages));
     // An outline, so that tests can see it does not reach the outputs.
-    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
+    QPDFObjectHandle outlines =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
     pdf.getRoot().replaceKey("/Outlines", outlines);
 
     QPDFWriter writer(pdf, path.c_str());

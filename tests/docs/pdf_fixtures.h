@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvi::testing {
 
@@ -22,6 +23,18 @@ struct FixtureOptions {
 
 // Writes a PDF whose page k shows the page text; returns the path.
 std::filesystem::path write_fixture_pdf(const std::filesystem::path& path, const FixtureOptions& options);
+
+// A PDF written byte by byte from the given objects, numbered from 1 (object 1 is the catalog),
+// with a correct cross-reference table: for shapes that no writer would make.
+std::string raw_pdf(const std::vector<std::string>& objects);
+
+// Hostile shapes, each small on disk.
+// A page tree of `depth` nested /Pages nodes, each with one kid, above one page.
+std::string deep_page_tree_pdf(int depth);
+// Two pages whose /Resources lead through a chain of `length` indirect dictionaries.
+std::string reference_chain_pdf(int length);
+// Two pages, one of which holds an array nested `depth` levels deep.
+std::string nested_array_pdf(int depth);
 
 // The same file encrypted with user password "u" and owner password "o" (AES-256), by the qpdf tool.
 std::filesystem::path encrypt_fixture(const std::filesystem::path& in, const std::filesystem::path& out);

@@ -5,10 +5,10 @@
 #include "docs/pdf_fixtures.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <fmt/format.h>
 
 namespace orvi {
 namespace {
@@ -52,7 +52,8 @@ TEST_F(PdfJobs, MergePutsPagesInOrderWithTheirOwnInheritedAttributes) {
     auto result = job_merge_pdf({a, b});
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->output, dir / "Gộp - A.pdf");
-    EXPECT_EQ(result->message, fmt::format("2 file · 5 trang · {}", format_size(fs::file_size(result->output))));
+    EXPECT_EQ(result->message,
+              fmt::format("2 file · 5 trang · {}", format_size(fs::file_size(result->output))));
     EXPECT_TRUE(testing::qpdf_check_ok(result->output));
     EXPECT_EQ(testing::pdfinfo_pages(result->output), 5);
 
@@ -73,7 +74,8 @@ TEST_F(PdfJobs, MergeWithAnUnreadableInputWritesNothing) {
     testing::write_file(dir / "B.pdf", "this is not a PDF at all\n");
     auto result = job_merge_pdf({a, dir / "B.pdf"});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("Không đọc được " + (dir / "B.pdf").string() + ": ")) << result.error();
+    EXPECT_TRUE(result.error().starts_with("Không đọc được " + (dir / "B.pdf").string() + ": "))
+        << result.error();
     EXPECT_GT(result.error().size(), ("Không đọc được " + (dir / "B.pdf").string() + ": ").size());
     EXPECT_EQ(files_in(dir.path()), 2u);
 
@@ -101,8 +103,8 @@ TEST_F(PdfJobs, SplitWritesOneFilePerPageWithPaddedNumbers) {
             EXPECT_EQ(testing::pdfinfo_pages(file), 1);
         }
         std::string last_number = std::to_string(c.pages);
-        EXPECT_EQ(page_texts(result->output / c.last), (std::vector<std::string>{"Trang " + last_number +
-                                                                               " cua tai lieu"}));
+        EXPECT_EQ(page_texts(result->output / c.last),
+                  (std::vector<std::string>{"Trang " + last_number + " cua tai lieu"}));
     }
 }
 
@@ -186,7 +188,8 @@ TEST_F(PdfJobs, EveryJobRefusesAPasswordProtectedFile) {
     EXPECT_EQ(files_in(dir.path()), 2u) << "no job leaves an output behind";
 
     // Only an owner password: qpdf opens it, but it still reports encryption.
-    auto run = testing::run({"qpdf", "--encrypt", "", "o", "256", "--", plain.string(), (dir / "owner.pdf").string()});
+    auto run = testing::run(
+        {"qpdf", "--encrypt", "", "o", "256", "--", plain.string(), (dir / "owner.pdf").string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(job_compress_pdf(dir / "owner.pdf").error(), text);
 }
@@ -195,6 +198,83 @@ TEST_F(PdfJobs, MissingFileNamesThePath) {
     auto result = job_compress_pdf(dir / "gone.pdf");
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("Không đọc được " + (dir / "gone.pdf").string() + ": "));
+}
+
+} // namespace
+} // namespace orvi
+
+namespace orvi {
+namespace {
+
+// The raw (still encoded) bytes and the filter of the first page's content stream.
+std::pair<std::string, std::string> first_content(const fs::path& path) {
+    auto doc = open_pdf_document(path);
+    EXPECT_TRUE(doc) << doc.error();
+    QPDFObjectHandle page = (*doc)->getAllPages().at(0);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    auto raw = contents.getRawStreamData();
+    QPDFObjectHandle filter = contents.getDict().getKey("/Filter");
+    return {std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
+            filter.isName() ? filter.getName() : std::string()};
+}
+
+TEST_F(PdfJobs, SplitKeepsDocumentInformationLanguageAndViewerPreferences) {
+    auto plain = write_fixture_pdf(dir / "plain.pdf", {.pages = 2});
+    fs::path source = dir / "Báo cáo.pdf";
+    {
+        QPDF pdf;
+        pdf.processFile(plain.c_str());
+        pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                                 "<< /Title (Bao cao nam) /Author (Lan) >>")));
+        pdf.getRoot().replaceKey("/Lang", QPDFObjectHandle::newString("vi-VN"));
+        pdf.getRoot().replaceKey("/ViewerPreferences",
+                                 QPDFObjectHandle::parse("<< /DisplayDocTitle true >>"));
+        QPDFWriter writer(pdf, source.c_str());
+        writer.write();
+    }
+    auto result = job_split_pages(source);
+    ASSERT_TRUE(result) << result.error();
+    for (const char* name : {"Báo cáo - trang 1.pdf", "Báo cáo - trang 2.pdf"}) {
+        auto page = open_pdf_document(result->output / name);
+        ASSERT_TRUE(page) << page.error();
+        QPDFObjectHandle info = (*page)->getTrailer().getKey("/Info");
+        EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Bao cao nam") << name;
+        EXPECT_EQ(info.getKey("/Author").getUTF8Value(), "Lan") << name;
+        EXPECT_EQ((*page)->getRoot().getKey("/Lang").getUTF8Value(), "vi-VN") << name;
+        EXPECT_TRUE(
+            (*page)->getRoot().getKey("/ViewerPreferences").getKey("/DisplayDocTitle").getBoolValue());
+        EXPECT_FALSE((*page)->getRoot().hasKey("/Outlines")) << "outlines point at other pages";
+        EXPECT_EQ((*page)->getAllPages().size(), 1u);
+    }
+}
+
+TEST_F(PdfJobs, MergeAndSplitCompressPlainStreamsAndKeepCompressedOnesAsTheyAre) {
+    // One file with plain content streams, one whose streams qpdf compressed at zlib's fastest level.
+    auto plain = write_fixture_pdf(dir / "plain.pdf", {.pages = 2, .bloated = true});
+    fs::path fast = dir / "fast.pdf";
+    ASSERT_EQ(
+        testing::run({"qpdf", "--compress-streams=y", "--compression-level=1", plain.string(), fast.string()})
+            .exit_code,
+        0);
+    auto [fast_raw, fast_filter] = first_content(fast);
+    ASSERT_EQ(fast_filter, "/FlateDecode");
+
+    auto merged = job_merge_pdf({plain, fast});
+    ASSERT_TRUE(merged) << merged.error();
+    auto [merged_raw, merged_filter] = first_content(merged->output);
+    EXPECT_EQ(merged_filter, "/FlateDecode") << "a plain stream is compressed";
+    auto split = job_split_pages(fast);
+    ASSERT_TRUE(split) << split.error();
+    auto [split_raw, split_filter] = first_content(split->output / "fast - trang 1.pdf");
+    EXPECT_EQ(split_filter, "/FlateDecode");
+    EXPECT_EQ(split_raw, fast_raw) << "a compressed stream is copied, not compressed again";
+    EXPECT_EQ(page_texts(merged->output).size(), 4u);
+    EXPECT_TRUE(testing::qpdf_check_ok(merged->output));
+
+    // The compress tool still recompresses: level 9 beats level 1 on the same stream.
+    auto compressed = job_compress_pdf(fast);
+    ASSERT_TRUE(compressed) << compressed.error();
+    EXPECT_LT(first_content(compressed->output).first.size(), fast_raw.size());
 }
 
 } // namespace

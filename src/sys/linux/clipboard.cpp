@@ -4,6 +4,7 @@
 
 #include "sys/clipboard.h"
 #include "sys/linux/clipboard_file_list.h"
+#include "sys/linux/clipboard_image_size.h"
 #include "sys/linux/file_uri.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -158,20 +159,6 @@ std::optional<std::string> read_utf8_plain_text() {
     if (!g_utf8_validate(bytes->data(), static_cast<gssize>(bytes->size()), nullptr))
         return std::nullopt;
     return bytes;
-}
-
-// The width and height in a PNG's header, so that a huge image is refused before it is decoded.
-std::optional<std::uint64_t> png_pixel_count(const std::string& png) {
-    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (png.size() < 24 || std::memcmp(png.data(), signature, 8) != 0 || png.compare(12, 4, "IHDR") != 0)
-        return std::nullopt;
-    auto be32 = [&](std::size_t at) {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            v = (v << 8) | static_cast<unsigned char>(png[at + i]);
-        return v;
-    };
-    return be32(16) * be32(20);
 }
 
 struct PixbufRef {
@@ -355,7 +342,8 @@ std::optional<ClipboardImage> clipboard_read_image(std::uint64_t max_pixels) {
         mime = "image/png";
     } else {
         for (const auto& target : *targets) {
-            if (target.starts_with("image/") && can_load(target)) {
+            // Only types whose size the header tells: others could be of any size once decoded.
+            if (is_sized_image_type(target) && can_load(target)) {
                 mime = target;
                 break;
             }
@@ -366,11 +354,10 @@ std::optional<ClipboardImage> clipboard_read_image(std::uint64_t max_pixels) {
     auto bytes = read_contents(mime);
     if (!bytes)
         return std::nullopt;
-    if (mime == "image/png") {
-        auto pixels = png_pixel_count(*bytes);
-        if (!pixels || *pixels > max_pixels)
-            return std::nullopt;
-    }
+    // Refused before decoding: the decoder would allocate whatever the header declares.
+    auto pixels = image_pixel_count(mime, *bytes);
+    if (!pixels || *pixels > max_pixels)
+        return std::nullopt;
     return decode_image(mime, *bytes, max_pixels);
 }
 

@@ -1,9 +1,11 @@
 #include "sys/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +34,9 @@ private:
     int m_fd;
 };
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
@@ -54,7 +58,7 @@ ReadResult read_whole_file(const std::filesystem::path& path) {
             return {ReadOutcome::Missing, {}, {}};
         return {ReadOutcome::Failed, {}, errno_text()};
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return {ReadOutcome::Failed, {}, errno_text()};
     if (!S_ISREG(st.st_mode))
@@ -73,6 +77,187 @@ ReadResult read_whole_file(const std::filesystem::path& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return {ReadOutcome::Read, std::move(bytes), {}};
+}
+
+namespace {
+
+// Opens without waiting: a FIFO opened for reading would otherwise block until a writer comes.
+InputResult open_input(const std::filesystem::path& path, std::uint64_t max_bytes, int& fd_out,
+                       std::uint64_t& size_out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {InputOutcome::Missing, {}, {}};
+        return {InputOutcome::Failed, {}, errno_text()};
+    }
+    fd_out = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {InputOutcome::Failed, {}, errno_text()};
+    if (!S_ISREG(st.st_mode))
+        return {InputOutcome::NotRegular, {}, {}};
+    size_out = static_cast<std::uint64_t>(st.st_size);
+    if (size_out > max_bytes)
+        return {InputOutcome::TooLarge, {}, {}};
+    return {InputOutcome::Read, {}, {}};
+}
+
+} // namespace
+
+InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    int raw = -1;
+    std::uint64_t size = 0;
+    InputResult opened = open_input(path, max_bytes, raw, size);
+    Fd fd(raw);
+    if (opened.outcome != InputOutcome::Read)
+        return opened;
+    std::string bytes;
+    try {
+        // No zero-fill: every byte is read over at once.
+        bytes.resize_and_overwrite(static_cast<std::size_t>(size), [](char*, std::size_t n) { return n; });
+    } catch (const std::bad_alloc&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    } catch (const std::length_error&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    }
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            // The file may have grown since fstat; read on in blocks, within the limit.
+            if (bytes.size() >= max_bytes) {
+                char probe;
+                ssize_t more = ::read(fd.get(), &probe, 1);
+                if (more > 0)
+                    return {InputOutcome::TooLarge, {}, {}};
+                if (more == 0)
+                    break;
+                if (errno == EINTR)
+                    continue;
+                return {InputOutcome::Failed, {}, errno_text()};
+            }
+            try {
+                bytes.resize(std::min<std::uint64_t>(max_bytes, bytes.size() + 65536));
+            } catch (const std::bad_alloc&) {
+                return {InputOutcome::TooLarge, {}, {}};
+            }
+        }
+        ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {InputOutcome::Failed, {}, errno_text()};
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return {InputOutcome::Read, std::move(bytes), {}};
+}
+
+InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    int raw = -1;
+    std::uint64_t size = 0;
+    InputResult opened = open_input(path, max_bytes, raw, size);
+    Fd fd(raw);
+    return opened;
+}
+
+std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return std::unexpected(errno_text());
+    return OutputFile(fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : m_handle(other.m_handle), m_pending(std::move(other.m_pending)), m_written(other.m_written),
+      m_error(std::move(other.m_error)) {
+    other.m_handle = -1;
+}
+
+OutputFile::~OutputFile() {
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+}
+
+std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(static_cast<int>(m_handle), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            m_error = errno_text();
+            return std::unexpected(m_error);
+        }
+        done += static_cast<std::size_t>(n);
+        m_written += static_cast<std::uint64_t>(n);
+    }
+    return {};
+}
+
+std::expected<void, std::string> OutputFile::drain() {
+    auto written = write_all(m_pending);
+    m_pending.clear();
+    return written;
+}
+
+std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
+    constexpr std::size_t block = 1 << 18;
+    if (!m_error.empty())
+        return std::unexpected(m_error);
+    if (m_handle < 0)
+        return std::unexpected(m_error = std::strerror(EBADF));
+    if (m_pending.size() + bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    // A large block goes to the system as it is, after what was gathered before it.
+    if (auto drained = drain(); !drained)
+        return drained;
+    if (bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    return write_all(bytes);
+}
+
+std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
+    if (!m_error.empty())
+        return std::unexpected(m_error);
+    if (m_handle < 0)
+        return std::unexpected(m_error = std::strerror(EBADF));
+    if (auto drained = drain(); !drained)
+        return std::unexpected(drained.error());
+    int fd = static_cast<int>(m_handle);
+    // A full disk or a failing device often shows only here, when the cached pages are written.
+    if (sync == Sync::Now && ::fsync(fd) != 0)
+        return std::unexpected(m_error = errno_text());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::unexpected(m_error = errno_text());
+    if (static_cast<std::uint64_t>(st.st_size) != m_written)
+        return std::unexpected(m_error = std::strerror(EIO));
+    m_handle = -1;
+    if (::close(fd) != 0)
+        return std::unexpected(m_error = errno_text());
+    return m_written;
+}
+
+std::expected<std::uint64_t, std::string> sync_written_file(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return std::unexpected(errno_text());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(errno_text());
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(std::string(std::strerror(EISDIR)));
+    if (::fsync(fd.get()) != 0)
+        return std::unexpected(errno_text());
+    if (!fd.close_checked())
+        return std::unexpected(errno_text());
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::expected<void, std::string> write_file_synced(const std::filesystem::path& path,

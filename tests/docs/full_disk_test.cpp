@@ -1,0 +1,103 @@
+// Document jobs on a disk that fills up while they write: each fails with the system's message
+// and leaves nothing but what was there before.
+
+#include "docs/pdf_jobs.h"
+#include "docs/word_document.h"
+
+#include "docs/pdf_fixtures.h"
+#include "docs/small_disk.h"
+#include "support/temp_dir.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+
+namespace orvi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// Two text pages sharing an image of random, incompressible bytes: every output holds it.
+std::string incompressible_pdf() {
+    std::mt19937 rng(11);
+    std::string pixels(128 * 100 * 3, '\0');
+    for (char& c : pixels)
+        c = static_cast<char>(rng());
+    std::string text = "BT /F1 12 Tf 20 100 Td (Trang day du) Tj ET";
+    return testing::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] /Resources 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /R 7 0 R >> "
+        ">>",
+        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", text.size(), text),
+        fmt::format("<< /Type /XObject /Subtype /Image /Width 128 /Height 100 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
+                    pixels.size(), pixels),
+    });
+}
+
+// Fills the disk of `dir`, then frees `headroom` bytes of it again.
+void fill_disk(const fs::path& dir, std::size_t headroom) {
+    std::ofstream filler(dir / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+        ;
+    filler.close();
+    auto size = fs::file_size(dir / "filler");
+    fs::resize_file(dir / "filler", size > headroom ? size - headroom : 0);
+}
+
+std::string listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(fs::relative(entry.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& name : names)
+        out += name + "\n";
+    return out;
+}
+
+TEST(FullDisk, FailedWriteFailsTheJobAndRemovesThePartialOutput) {
+    const std::string source = incompressible_pdf();
+    const struct {
+        const char* name;
+        std::function<JobOutcome(const fs::path&)> run;
+        std::size_t headroom; // free bytes left when the job starts
+    } cases[] = {
+        // Room for part of the output: the write fails in the middle.
+        {"merge", [](const fs::path& p) { return job_merge_pdf({p}); }, 16384},
+        {"split", [](const fs::path& p) { return job_split_pages(p); }, 16384},
+        {"compress", [](const fs::path& p) { return job_compress_pdf(p); }, 16384},
+        // The Word file is small: no room at all.
+        {"word", [](const fs::path& p) { return job_pdf_to_word(p); }, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string why;
+        auto report = testing::run_on_small_disk(
+            dir.path(), 512 * 1024,
+            [&] {
+                testing::write_file(dir / "A.pdf", source);
+                fill_disk(dir.path(), c.headroom);
+                auto result = c.run(dir / "A.pdf");
+                std::string outcome = result ? "done: " + result->message : "failed: " + result.error();
+                return outcome + "\n" + listing(dir.path());
+            },
+            why);
+        if (!report)
+            GTEST_SKIP() << "no mount namespace for a small disk here: " << why;
+        EXPECT_EQ(*report, fmt::format("failed: {}\nA.pdf\nfiller\n", std::strerror(ENOSPC))) << c.name;
+    }
+}
+
+} // namespace
+} // namespace orvi
