@@ -149,6 +149,12 @@ WindowRegion pill_region(float w, float h, float p) {
                         to_i32(std::ceil((x1 + 1) * p)), to_i32(std::ceil((h + 7) * p))};
 }
 
+sys::RoundedOutline pill_outline(float w, float h, float p) {
+    float x0 = pill_x0(w), x1 = x0 + w;
+    auto px = [p](float points) { return to_i32(std::round(points * p)); };
+    return {px(x0), px(6), px(x1), px(h + 6), px(pill_corner_radius(h))};
+}
+
 bool animate_pill(App& app, const std::optional<NowPlaying>& now_playing, float dt) {
     PillSize target = pill_target(app, now_playing);
     bool moving_w = spring_step(app.pill_w, target.w, dt);
