@@ -89,14 +89,14 @@ std::span<const WordmarkLetter> wordmark_letters() {
 
 Mesh wordmark_mesh(float left, float middle, float alpha) {
     Mesh mesh;
-    auto a = static_cast<std::uint8_t>(std::clamp(255.0f * alpha + 0.5f, 0.0f, 255.0f));
-    for (const auto &letter : wordmark_letters()) {
-        for (const auto &polygon : letter.polygons) {
+    for (const auto& letter : wordmark_letters()) {
+        for (const auto& polygon : letter.polygons) {
             auto first = static_cast<std::uint32_t>(mesh.vertices.size());
-            for (const auto &p : polygon) {
+            for (const auto& p : polygon) {
                 float x = p.x + letter.offset;
-                Rgba c = ramp_color((x / 376.0f + p.y / 100.0f) * 0.5f);
-                c.a = a;
+                // Faded as a whole: the mesh's colours are premultiplied, so all four channels
+                // take the panel's opacity.
+                Rgba c = premultiplied(ramp_color((x / 376.0f + p.y / 100.0f) * 0.5f), alpha);
                 mesh.vertices.push_back({left + 2 + x * 0.13f, middle - 6.5f + p.y * 0.13f, c});
             }
             for (std::uint32_t i = 1; i + 1 < polygon.size(); ++i)
@@ -106,13 +106,13 @@ Mesh wordmark_mesh(float left, float middle, float alpha) {
     return mesh;
 }
 
-bool pin_toggle(bool &pinned) {
+bool pin_toggle(bool& pinned) {
     ImGui::PushID("pin_toggle");
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14);
     ImGui::PushStyleColor(ImGuiCol_Button,
                           pinned ? ui::straight_color(ui::Color{14, 47, 77, 77}) : ImVec4(0, 0, 0, 0));
     ui::push_font(ui::Family::Proportional, 12);
-    const ImGuiStyle &style = ImGui::GetStyle();
+    const ImGuiStyle& style = ImGui::GetStyle();
     float mark = ImGui::GetFontSize();
     ImVec2 size(mark + style.FramePadding.x * 2, mark + style.FramePadding.y * 2);
     bool clicked = ImGui::Button("##pin", size);
@@ -131,10 +131,10 @@ bool pin_toggle(bool &pinned) {
     return clicked;
 }
 
-void top_bar(bool &pinned, Tab &tab) {
+void top_bar(bool& pinned, Tab& tab) {
     ImGui::PushID("top_bar");
     float alpha = ImGui::GetStyle().Alpha;
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     ui::Row row(28, ImGui::GetStyle().ItemSpacing.x);
 
     row.item(26);
@@ -154,7 +154,7 @@ void top_bar(bool &pinned, Tab &tab) {
     // 2 points after the wordmark, then 3 between the buttons.
     row.add_space(2);
     row.set_spacing(3);
-    for (const auto &info : tab_table) {
+    for (const auto& info : tab_table) {
         row.item(button_height);
         ImGui::PushID(info.id);
         if (tab_button(info.label, tab == info.id))

@@ -42,7 +42,9 @@ void build_ranges(ImVector<ImWchar>& out) {
 
 const std::vector<float>& baked_font_sizes(Family family) {
     static const std::vector<float> proportional{11, 12.5f, 13.5f, 15, 18, 24};
-    static const std::vector<float> bold{11, 13.5f, 15, 18, 24};
+    // The large bold sizes are baked too (the clock at 46, the share code at 28): scaled up from
+    // a smaller one they draw blurred.
+    static const std::vector<float> bold{11, 13.5f, 15, 18, 24, 28, 46};
     return family == Family::Bold ? bold : proportional;
 }
 
