@@ -5,6 +5,7 @@
 #include "sys/clipboard.h"
 #include "sys/linux/clipboard_file_list.h"
 #include "sys/linux/file_uri.h"
+#include "sys/thread_name.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -39,12 +40,26 @@ struct Facility {
     std::atomic<bool> up{false};
     std::promise<void> stopped; // set once the GTK thread has let go of its display
     std::atomic<std::uint64_t> changes{0};
+    std::mutex change_mutex; // with `changed`: wakes the waiters of clipboard_wait_for_change
+    std::condition_variable changed;
     GtkClipboard* clipboard = nullptr; // read and used on the GTK thread only
 };
 
+// Never destroyed: the watcher thread may still sleep on `changed` while the process exits, and a
+// condition variable must not be destroyed under its waiters.
 Facility& facility() {
-    static Facility instance;
-    return instance;
+    static Facility* instance = new Facility;
+    return *instance;
+}
+
+// GTK's owner-change (XFixes' selection notify underneath) for every new owner, our own too.
+void note_change() {
+    auto& f = facility();
+    {
+        std::lock_guard lock(f.change_mutex);
+        f.changes.fetch_add(1);
+    }
+    f.changed.notify_all();
 }
 
 void run_on_gtk_thread(std::function<void()> work) {
@@ -243,6 +258,7 @@ bool can_load(const std::string& mime) {
 }
 
 void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
+    name_this_thread("orvi-clipboard");
     gdk_set_allowed_backends("x11");
     // GTK would otherwise switch the whole process to the user's locale (decimal commas in
     // number formatting, for instance).
@@ -256,8 +272,7 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     }
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     g_signal_connect(clipboard, "owner-change",
-                     G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { facility().changes.fetch_add(1); }),
-                     nullptr);
+                     G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { note_change(); }), nullptr);
     facility().clipboard = clipboard;
     // The first request builds GTK's hidden selection window and loads its theme, which can take
     // long enough to time a read out; pay for it once at start-up instead.
@@ -298,6 +313,15 @@ void clipboard_stop_for_testing() {
 
 std::uint64_t clipboard_sequence_number() {
     return facility().changes.load();
+}
+
+// Changes are announced: the poll interval is not needed.
+std::uint64_t clipboard_wait_for_change(std::uint64_t seen, std::chrono::milliseconds,
+                                        std::chrono::milliseconds longest) {
+    auto& f = facility();
+    std::unique_lock lock(f.change_mutex);
+    f.changed.wait_for(lock, longest, [&] { return f.changes.load() != seen; });
+    return f.changes.load();
 }
 
 bool clipboard_has_exclusion_mark() {
