@@ -44,6 +44,16 @@ xmessage -geometry +10+600 "idle" 2>/dev/null &
 peer=$!
 pids+=($peer)
 sleep "$settle"
+# On a loaded machine the dot's animation can end later: wait until the island has used no CPU for
+# three seconds in a row (at most 40 s more).
+cpu_now() { awk '{print $14 + $15}' "/proc/$island/stat"; }
+quiet=0
+for _ in $(seq 40); do
+    before=$(cpu_now)
+    sleep 1
+    [[ $(cpu_now) -eq $before ]] && quiet=$((quiet + 1)) || quiet=0
+    [[ $quiet -ge 3 ]] && break
+done
 
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -266,6 +266,9 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     // The clipboard draws nothing: keep GDK from probing GLX, which would load a second OpenGL
     // driver into the process beside the island's. A value set by the user wins.
     g_setenv("GDK_GL", "disable", FALSE);
+    // Nor does it need the accessibility bridge, which would start its own bus connection and
+    // registry daemon.
+    g_setenv("NO_AT_BRIDGE", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         ready->set_value(false);
         return;

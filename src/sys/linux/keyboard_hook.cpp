@@ -99,7 +99,8 @@ void keyboard_hook_thread() {
         if (!x.alive())
             break;
         pollfd wait{fd, POLLIN, 0};
-        ::poll(&wait, 1, 1000);
+        // Key events wake the poll; the time-out only bounds how long a lost connection goes unseen.
+        ::poll(&wait, 1, 60000);
     }
 }
 
