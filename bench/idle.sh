@@ -3,8 +3,8 @@
 # Starts the island on a private Xvfb with its own D-Bus session, next to an idle xmessage, lets
 # the island settle into the dot, then measures both for SECONDS (default 30): CPU seconds per idle
 # minute (user + system, all threads), wake-ups per minute of every thread (voluntary context
-# switches: a thread that sleeps in the kernel until an event comes has none), and private and
-# total resident memory.
+# switches: a thread that sleeps in the kernel until an event comes has none), and private (dirty)
+# and total resident memory.
 set -euo pipefail
 program=${1:?usage: idle.sh PATH-TO-ORVI [SECONDS]}
 seconds=${2:-30}
@@ -73,8 +73,11 @@ sleep "$seconds"
 cpu1_i=$(cpu $island); cpu1_p=$(cpu $peer)
 threads $island >"$work/t1"; threads $peer >"$work/p1"
 rss_i=$(kb $island VmRSS); rss_p=$(kb $peer VmRSS)
-private_i=$(( $(kb $island Private_Clean smaps_rollup) + $(kb $island Private_Dirty smaps_rollup) ))
-private_p=$(( $(kb $peer Private_Clean smaps_rollup) + $(kb $peer Private_Dirty smaps_rollup) ))
+# Private memory is what the process itself wrote (heap, stacks, the GL driver's buffers): its
+# dirty private pages. Clean pages of shared libraries count as "private" only while no other
+# process maps the same library, which depends on what else runs, so they are left out.
+private_i=$(kb $island Private_Dirty smaps_rollup)
+private_p=$(kb $peer Private_Dirty smaps_rollup)
 
 per_minute() { awk -v x="$1" -v s="$seconds" 'BEGIN {printf "%.2f", x * 60 / s}'; }
 cpu_minute() { awk -v c="$1" -v t="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", c / t * 60 / s}'; }
