@@ -80,11 +80,11 @@ void set_hover_text_area(ImVec2 min, ImVec2 max) {
 
 void hover_text(std::string_view text) {
     const ImGuiIO& io = ImGui::GetIO();
-    const ImGuiStyle& style = ImGui::GetStyle();
     Area area = hover_area();
     if (area.context != ImGui::GetCurrentContext() || area.frame != ImGui::GetFrameCount())
         area = {nullptr, 0, ImVec2(0, 0), io.DisplaySize};
-    ImVec2 pad = style.WindowPadding;
+    // The look's own padding: panels draw their content with none pushed.
+    const ImVec2 pad = ImGuiStyle().WindowPadding;
     float wrap = std::max(1.0f, area.max.x - area.min.x - 2 * pad.x);
     ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
     ImVec2 size(text_size.x + 2 * pad.x, text_size.y + 2 * pad.y);
@@ -97,11 +97,13 @@ void hover_text(std::string_view text) {
     pos.x = std::clamp(pos.x, area.min.x, std::max(area.min.x, area.max.x - size.x));
     pos.y = std::clamp(pos.y, area.min.y, std::max(area.min.y, area.max.y - size.y));
     ImGui::SetNextWindowPos(pos);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pad);
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + wrap);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
+    ImGui::PopStyleVar();
 }
 
 } // namespace orvi::ui
