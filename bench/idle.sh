@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Usage: bench/idle.sh PATH-TO-ORVI [SECONDS]
-# Starts the island and an idle xmessage on a private Xvfb, lets the island settle into the dot,
-# then measures both for SECONDS (default 30): CPU seconds (user + system, all threads), the main
-# thread's voluntary context switches (zero when it never wakes; one frame pair on the software GL
-# driver costs about twenty) and peak RSS.
+# Starts the island on a private Xvfb with its own D-Bus session, next to an idle xmessage, lets
+# the island settle into the dot, then measures both for SECONDS (default 30): CPU seconds per idle
+# minute (user + system, all threads), wake-ups per minute of every thread (voluntary context
+# switches: a thread that sleeps in the kernel until an event comes has none), and private (dirty)
+# and total resident memory.
 set -euo pipefail
 program=${1:?usage: idle.sh PATH-TO-ORVI [SECONDS]}
 seconds=${2:-30}
@@ -22,41 +23,79 @@ Xvfb -displayfd 4 -screen 0 1920x1080x24 -nolisten tcp -noreset 4>"$work/display
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
+# A session bus as every desktop has one: the tray and the media watcher use it. A socket file, so
+# that the island reaches it from its own network namespace.
+dbus-daemon --session --nofork --print-address=5 --address="unix:dir=$work" 5>"$work/bus" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/bus" ]] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 
 # In a network namespace of its own: the LAN discovery must not announce to a real network here.
+# Without root a user namespace gives the right to make one.
+namespace=(unshare --net)
+[[ $(id -u) -eq 0 ]] || namespace+=(--map-root-user)
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" \
-    unshare --net -- "$program" &
+    "${namespace[@]}" -- "$program" &
 island=$!
 pids+=($island)
-xmessage -geometry +10+600 "idle" &
+xmessage -geometry +10+600 "idle" 2>/dev/null &
 peer=$!
 pids+=($peer)
 sleep "$settle"
+# On a loaded machine the dot's animation can end later: wait until the island has used no CPU for
+# three seconds in a row (at most 40 s more).
+cpu_now() { awk '{print $14 + $15}' "/proc/$island/stat"; }
+quiet=0
+for _ in $(seq 40); do
+    before=$(cpu_now)
+    sleep 1
+    [[ $(cpu_now) -eq $before ]] && quiet=$((quiet + 1)) || quiet=0
+    [[ $quiet -ge 3 ]] && break
+done
 
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-wakes() { awk '/^voluntary_ctxt_switches/{print $2}' "/proc/$1/task/$1/status"; }
-peak_kb() { awk '/^VmHWM/{print $2}' "/proc/$1/status"; }
+# One line per thread: id, voluntary switches, name.
+threads() {
+    for task in /proc/$1/task/*; do
+        [[ -r $task/status ]] || continue
+        awk -v id="${task##*/}" '/^Name:/{n=$2} /^voluntary_ctxt_switches/{v=$2} END {print id, v, n}' \
+            "$task/status"
+    done
+}
+kb() { awk -v k="$2:" '$1 == k {s += $2} END {print s + 0}' "/proc/$1/${3:-status}"; }
 
 cpu0_i=$(cpu $island); cpu0_p=$(cpu $peer)
-wake0_i=$(wakes $island); wake0_p=$(wakes $peer)
+threads $island >"$work/t0"; threads $peer >"$work/p0"
 sleep "$seconds"
 cpu1_i=$(cpu $island); cpu1_p=$(cpu $peer)
-wake1_i=$(wakes $island); wake1_p=$(wakes $peer)
-rss_i=$(peak_kb $island); rss_p=$(peak_kb $peer)
-anon_i=$(awk '/^RssAnon/{print $2}' "/proc/$island/status")
+threads $island >"$work/t1"; threads $peer >"$work/p1"
+rss_i=$(kb $island VmRSS); rss_p=$(kb $peer VmRSS)
+# Private memory is what the process itself wrote (heap, stacks, the GL driver's buffers): its
+# dirty private pages. Clean pages of shared libraries count as "private" only while no other
+# process maps the same library, which depends on what else runs, so they are left out.
+private_i=$(kb $island Private_Dirty smaps_rollup)
+private_p=$(kb $peer Private_Dirty smaps_rollup)
 
-report() { # name cpu-ticks wakes peak-kb
-    awk -v n="$1" -v c="$2" -v w="$3" -v r="$4" -v t="$ticks" -v s="$seconds" 'BEGIN {
-        printf "%-10s %8.3f s CPU  (%6.3f s per idle minute)  %5d main-thread switches  %7.1f MB peak RSS\n",
-               n, c / t, c / t * 60 / s, w, r / 1024 }'
+per_minute() { awk -v x="$1" -v s="$seconds" 'BEGIN {printf "%.2f", x * 60 / s}'; }
+cpu_minute() { awk -v c="$1" -v t="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", c / t * 60 / s}'; }
+wakes_by_thread() { # before after → per thread name: how many, wake-ups per minute of them all
+    join <(sort "$1") <(sort "$2") | awk -v s="$seconds" '{
+        name = $5; sub(/-[0-9]+$/, "-N", name)
+        count[name]++; wakes[name] += $4 - $2 }
+        END { for (n in count) printf "    %-16s x%-3d %7.1f wake-ups per minute\n", n, count[n], wakes[n] * 60 / s }' |
+        sort -k3 -n -r
 }
+
 echo "Idle for ${seconds} s after ${settle} s to settle:"
-report island $((cpu1_i - cpu0_i)) $((wake1_i - wake0_i)) "$rss_i"
-report xmessage $((cpu1_p - cpu0_p)) $((wake1_p - wake0_p)) "$rss_p"
-awk -v a="$anon_i" -v i="$rss_i" -v p="$rss_p" 'BEGIN {
-    printf "island anonymous RSS %.1f MB (the rest is shared library pages, mostly the GL driver)\n", a / 1024
-    printf "peak RSS ratio island / xmessage: %.1f\n", (p > 0 ? i / p : 0) }'
-echo "targets: at most one frame per minute at rest, under 0.05 s CPU per idle minute, under 60 MB RSS"
+printf "island    %s s CPU per idle minute, private RSS %.1f MB, total RSS %.1f MB\n" \
+    "$(cpu_minute $((cpu1_i - cpu0_i)))" "$(awk -v k=$private_i 'BEGIN{print k/1024}')" \
+    "$(awk -v k=$rss_i 'BEGIN{print k/1024}')"
+wakes_by_thread "$work/t0" "$work/t1"
+printf "xmessage  %s s CPU per idle minute, private RSS %.1f MB, total RSS %.1f MB\n" \
+    "$(cpu_minute $((cpu1_p - cpu0_p)))" "$(awk -v k=$private_p 'BEGIN{print k/1024}')" \
+    "$(awk -v k=$rss_p 'BEGIN{print k/1024}')"
+wakes_by_thread "$work/p0" "$work/p1"
+echo "targets: under 0.05 s CPU per idle minute, private RSS under 60 MB"

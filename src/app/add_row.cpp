@@ -1,6 +1,7 @@
 #include "app/add_row.h"
 
 #include "ui/layout.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -27,7 +28,7 @@ void add_row(const AddRowLabels& labels, std::string& input, bool (*takes)(std::
     if (entered && takes(input))
         ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
-    bool clicked = ImGui::Button("Thêm");
+    bool clicked = ui::button("Thêm");
     // After a click the button holds the focus: the field asks for it back at the next frame.
     if ((entered || clicked) && submit() && clicked)
         storage->SetBool(refocus, true);

@@ -56,6 +56,7 @@ struct App {
     double last_activity = 0;
     double last_topmost = 0;
     WindowRegion region;
+    sys::RoundedOutline region_outline; // the pill outline given with `region`
     Spring pill_w{196, 0};
     Spring pill_h{36, 0};
     std::optional<Notice> notice;

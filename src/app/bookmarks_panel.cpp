@@ -9,6 +9,7 @@
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -197,7 +198,7 @@ std::optional<std::size_t> bookmark_list(std::span<const Bookmark> row, std::siz
         }
         ui::FrameClick click = ui::frame_click(rect, "cell");
         if (click.hovered)
-            ImGui::SetTooltip("%s", row[j].path.c_str());
+            ui::hover_text(row[j].path);
         if (click.clicked && remove != index) {
             sys::shell_open(row[j].path);
             opened = index;

@@ -5,7 +5,9 @@
 #include "app/clip_text.h"
 #include "app/clip_thumbnail.h"
 #include "ui/frames.h"
+#include "ui/text_style.h"
 #include "ui/texture.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -29,7 +31,22 @@ void grey(const std::string& text) {
 }
 
 float button_width(const char* label) {
-    return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+    ui::push_text_style(ui::TextStyle::Button);
+    float width = ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+    ui::pop_font();
+    return width;
+}
+
+// ImGui's small button (no padding above or below) in the theme's button look.
+bool row_button(const char* label, ui::Foreground foreground) {
+    ui::push_text_style(ui::TextStyle::Button);
+    bool clicked = false;
+    {
+        ui::HoverLook look(ImGui::GetID(label), foreground);
+        clicked = ImGui::SmallButton(label);
+    }
+    ui::pop_font();
+    return clicked;
 }
 
 std::uintptr_t thumbnail_texture(App& app, const ClipEntry& item, const ClipImage& image) {
@@ -67,19 +84,20 @@ bool row_buttons(const ClipEntry& item, ImVec2 top_right, ClipRowClicks& clicks)
     const float remove_w = button_width("✕");
     const float pin_w = button_width("★");
     ImGui::SetCursorScreenPos(ImVec2(top_right.x - remove_w, top_right.y));
-    if (ImGui::SmallButton("✕"))
+    if (row_button("✕", ui::Foreground::Theme))
         clicks.remove = item.id;
     bool hovered = ImGui::IsItemHovered();
     if (hovered)
-        ImGui::SetTooltip("Xoá");
+        ui::hover_text("Xoá");
     ImGui::SetCursorScreenPos(ImVec2(top_right.x - remove_w - spacing - pin_w, top_right.y));
     ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(item.pinned ? star_gold : ui::secondary_text));
-    bool pin = ImGui::SmallButton("★");
+    // The star keeps its gold or grey while hovered.
+    bool pin = row_button("★", ui::Foreground::Keep);
     ImGui::PopStyleColor();
     if (pin)
         clicks.pin = item.id;
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("Ghim");
+        ui::hover_text("Ghim");
         hovered = true;
     }
     return hovered;
@@ -103,7 +121,7 @@ void clip_row(App& app, const ClipEntry& item, std::uint64_t age, ClipRowClicks&
     // The whole row as one target: a click outside its buttons copies the item back.
     ui::FrameClick click = ui::frame_click(outer, "row");
     if (click.hovered && !buttons_hovered)
-        ImGui::SetTooltip("Bấm để chép lại");
+        ui::hover_text("Bấm để chép lại");
     if (click.clicked)
         clicks.copy = item.id;
     ImGui::PopID();
@@ -140,7 +158,7 @@ void clip_filter(App& app) {
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - clear_w - spacing - label_w));
     grey(memory_only);
     ImGui::SameLine();
-    if (ImGui::Button(clear))
+    if (ui::button(clear))
         std::erase_if(app.clips,
                       [](const ClipEntry& item) { return !item.pinned; }); // thumbnails go at the trim
 }

@@ -3,6 +3,7 @@
 #include "app/clip_history.h"
 #include "base/utf8.h"
 #include "sys/clipboard.h"
+#include "sys/thread_name.h"
 
 #include <chrono>
 #include <thread>
@@ -11,15 +12,18 @@ namespace orvi {
 
 namespace {
 
+// A change is seen this soon at the latest where the clipboard has to be asked; where it announces
+// its changes the watcher sleeps until one comes (checking anyway once a minute).
 constexpr auto poll_interval = std::chrono::milliseconds(400);
+constexpr auto longest_sleep = std::chrono::minutes(1);
 // Time for the writing program to finish offering all its formats.
 constexpr auto settle_time = std::chrono::milliseconds(60);
 
 void clipboard_watcher(Sender<ClipEntry> items, ui::RepaintHandle repaint, std::uint64_t seen) {
+    sys::name_this_thread("orvi-clip-watch");
     std::uint64_t next_id = 1;
     while (true) {
-        std::this_thread::sleep_for(poll_interval);
-        std::uint64_t number = sys::clipboard_sequence_number();
+        std::uint64_t number = sys::clipboard_wait_for_change(seen, poll_interval, longest_sleep);
         if (number == seen)
             continue;
         std::this_thread::sleep_for(settle_time);

@@ -146,12 +146,14 @@ void apply_passthrough(App& app, ui::Frame& frame) {
 }
 
 void set_region(App& app, const ui::Frame& frame, bool empty) {
-    WindowRegion region = empty ? WindowRegion{0, 0, 0, 0}
-                                : pill_region(app.pill_w.value, app.pill_h.value, frame.pixels_per_point);
-    if (region == app.region || !app.hwnd)
+    float w = app.pill_w.value, h = app.pill_h.value, p = frame.pixels_per_point;
+    WindowRegion region = empty ? WindowRegion{0, 0, 0, 0} : pill_region(w, h, p);
+    sys::RoundedOutline outline = empty ? sys::RoundedOutline{} : pill_outline(w, h, p);
+    if ((region == app.region && outline == app.region_outline) || !app.hwnd)
         return;
-    sys::window_set_region(*app.hwnd, region.left, region.top, region.right, region.bottom);
+    sys::window_set_region(*app.hwnd, region.left, region.top, region.right, region.bottom, outline);
     app.region = region;
+    app.region_outline = outline;
 }
 
 void paint(App& app, const std::optional<NowPlaying>& now_playing, double t) {

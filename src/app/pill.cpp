@@ -6,6 +6,7 @@
 #include "app/paint.h"
 #include "app/text.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <fmt/format.h>
 
@@ -80,6 +81,9 @@ void open_expanded_area(App& app, const std::optional<NowPlaying>& now_playing, 
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * fade);
     ImGui::SetCursorScreenPos(ImVec2(x0 + 16, 18));
     ImVec2 size(std::max(1.0f, x1 - 16 - (x0 + 16)), std::max(1.0f, h - 6 - 18));
+    // Hover texts stay on the pill, clear of its rounded corners.
+    float corner = 2 + 0.3f * pill_corner_radius(h);
+    ui::set_hover_text_area(ImVec2(x0 + corner, 8), ImVec2(x1 - corner, h + 6 - corner));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     if (ImGui::BeginChild("##island_content", size, false,
                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
@@ -147,6 +151,12 @@ WindowRegion pill_region(float w, float h, float p) {
     float x0 = pill_x0(w), x1 = x0 + w;
     return WindowRegion{to_i32(std::floor((x0 - 1) * p)), to_i32(std::floor(5 * p)),
                         to_i32(std::ceil((x1 + 1) * p)), to_i32(std::ceil((h + 7) * p))};
+}
+
+sys::RoundedOutline pill_outline(float w, float h, float p) {
+    float x0 = pill_x0(w), x1 = x0 + w;
+    auto px = [p](float points) { return to_i32(std::round(points * p)); };
+    return {px(x0), px(6), px(x1), px(h + 6), px(pill_corner_radius(h))};
 }
 
 bool animate_pill(App& app, const std::optional<NowPlaying>& now_playing, float dt) {

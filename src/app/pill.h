@@ -4,6 +4,7 @@
 
 #include "app/spring.h"
 #include "media/now_playing.h"
+#include "sys/window.h"
 
 #include <imgui.h>
 
@@ -43,6 +44,10 @@ std::int32_t to_i32(double v);
 
 // The window region in pixels for a pill of w × h at p pixels per point (not hidden).
 WindowRegion pill_region(float w, float h, float p);
+
+// The pill's own rounded outline in pixels, the shape the window takes where the desktop cannot
+// show transparent pixels.
+sys::RoundedOutline pill_outline(float w, float h, float p);
 
 // Frame step 21: target, springs, and an immediate repaint while a spring moves (returned).
 bool animate_pill(App& app, const std::optional<NowPlaying>& now_playing, float dt);

@@ -4,6 +4,7 @@
 #include "ui/layout.h"
 #include "ui/marks.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -64,18 +65,17 @@ constexpr ui::Color pin_red{221, 46, 68, 255};
 bool tab_button(std::string_view label, bool selected) {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, selected ? 1.0f : 0.0f);
-    if (selected) {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::bright_text));
-        ImGui::PushStyleColor(ImGuiCol_Button, ui::straight_color(ui::Color{13, 45, 71, 71}));
-        ImGui::PushStyleColor(ImGuiCol_Border, ui::straight_color(ui::accent_outline));
-    } else {
-        ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::secondary_text));
-        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-    }
+    // The button's own fill and stroke in every state: hovering or pressing changes neither.
+    ImVec4 fill = selected ? ui::straight_color(ui::Color{13, 45, 71, 71}) : ImVec4(0, 0, 0, 0);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(selected ? ui::bright_text : ui::secondary_text));
+    ImGui::PushStyleColor(ImGuiCol_Button, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+    ImGui::PushStyleColor(ImGuiCol_Border,
+                          selected ? ui::straight_color(ui::accent_outline) : ImVec4(0, 0, 0, 0));
     std::string text(label);
     bool clicked = ImGui::Button(text.c_str());
-    ImGui::PopStyleColor(3);
+    ImGui::PopStyleColor(5);
     ImGui::PopStyleVar(2);
     return clicked;
 }
@@ -89,14 +89,14 @@ std::span<const WordmarkLetter> wordmark_letters() {
 
 Mesh wordmark_mesh(float left, float middle, float alpha) {
     Mesh mesh;
-    auto a = static_cast<std::uint8_t>(std::clamp(255.0f * alpha + 0.5f, 0.0f, 255.0f));
-    for (const auto &letter : wordmark_letters()) {
-        for (const auto &polygon : letter.polygons) {
+    for (const auto& letter : wordmark_letters()) {
+        for (const auto& polygon : letter.polygons) {
             auto first = static_cast<std::uint32_t>(mesh.vertices.size());
-            for (const auto &p : polygon) {
+            for (const auto& p : polygon) {
                 float x = p.x + letter.offset;
-                Rgba c = ramp_color((x / 376.0f + p.y / 100.0f) * 0.5f);
-                c.a = a;
+                // Faded as a whole: the mesh's colours are premultiplied, so all four channels
+                // take the panel's opacity.
+                Rgba c = premultiplied(ramp_color((x / 376.0f + p.y / 100.0f) * 0.5f), alpha);
                 mesh.vertices.push_back({left + 2 + x * 0.13f, middle - 6.5f + p.y * 0.13f, c});
             }
             for (std::uint32_t i = 1; i + 1 < polygon.size(); ++i)
@@ -106,24 +106,31 @@ Mesh wordmark_mesh(float left, float middle, float alpha) {
     return mesh;
 }
 
-bool pin_toggle(bool &pinned) {
+bool pin_toggle(bool& pinned) {
     ImGui::PushID("pin_toggle");
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14);
-    ImGui::PushStyleColor(ImGuiCol_Button,
-                          pinned ? ui::straight_color(ui::Color{14, 47, 77, 77}) : ImVec4(0, 0, 0, 0));
+    // Its own fill whatever the state; the outline shows the hover as on every widget.
+    ImVec4 fill = pinned ? ui::straight_color(ui::Color{14, 47, 77, 77}) : ImVec4(0, 0, 0, 0);
+    ImGui::PushStyleColor(ImGuiCol_Button, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
     ui::push_font(ui::Family::Proportional, 12);
-    const ImGuiStyle &style = ImGui::GetStyle();
+    const ImGuiStyle& style = ImGui::GetStyle();
     float mark = ImGui::GetFontSize();
     ImVec2 size(mark + style.FramePadding.x * 2, mark + style.FramePadding.y * 2);
-    bool clicked = ImGui::Button("##pin", size);
+    bool clicked = false;
+    {
+        ui::HoverLook look(ImGui::GetID("##pin"));
+        clicked = ImGui::Button("##pin", size);
+    }
     ui::pop_font();
     ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     // The slanted pushpin while pinned, the upright round pin while not.
     ui::paint_pin_mark(ImGui::GetWindowDrawList(), ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), 14,
                        pinned ? ui::PinMark::Pushpin : ui::PinMark::Round, ui::draw_color(pin_red));
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Giữ đảo mở");
-    ImGui::PopStyleColor();
+        ui::hover_text("Giữ đảo mở");
+    ImGui::PopStyleColor(3);
     ImGui::PopStyleVar();
     ImGui::PopID();
     if (clicked)
@@ -131,10 +138,10 @@ bool pin_toggle(bool &pinned) {
     return clicked;
 }
 
-void top_bar(bool &pinned, Tab &tab) {
+void top_bar(bool& pinned, Tab& tab) {
     ImGui::PushID("top_bar");
     float alpha = ImGui::GetStyle().Alpha;
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     ui::Row row(28, ImGui::GetStyle().ItemSpacing.x);
 
     row.item(26);
@@ -154,7 +161,7 @@ void top_bar(bool &pinned, Tab &tab) {
     // 2 points after the wordmark, then 3 between the buttons.
     row.add_space(2);
     row.set_spacing(3);
-    for (const auto &info : tab_table) {
+    for (const auto& info : tab_table) {
         row.item(button_height);
         ImGui::PushID(info.id);
         if (tab_button(info.label, tab == info.id))

@@ -5,6 +5,7 @@
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -25,7 +26,7 @@ ImU32 color(ui::Color c) {
 constexpr ui::Color stem_green{60, 210, 130, 255};
 
 // ImGui 1.86 has no ellipse primitive: a convex polygon of 32 points stands in.
-void fill_ellipse(ImDrawList *draw, ImVec2 centre, float rx, float ry, ImU32 col) {
+void fill_ellipse(ImDrawList* draw, ImVec2 centre, float rx, float ry, ImU32 col) {
     constexpr int segments = 32;
     ImVec2 points[segments];
     for (int i = 0; i < segments; ++i) {
@@ -85,10 +86,10 @@ bool cup_is_drunk(std::uint32_t i, std::uint32_t count) {
     return i < count;
 }
 
-void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data &data) {
+void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data& data) {
     ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(200, 240));
-    ImDrawList *draw = ImGui::GetWindowDrawList();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
     float a = min.x + 100;
     float c = min.y + 240 - 60;
 
@@ -102,7 +103,7 @@ void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_
         draw->AddCircleFilled({a, c - 8}, 4, color(ui::Color{150, 110, 70, 255}));
     } else {
         draw->AddLine({a, c - 6}, {a, plant.stem_top}, color(stem_green), 4);
-        for (const auto &leaf : plant.leaves)
+        for (const auto& leaf : plant.leaves)
             fill_ellipse(draw, {leaf.x, leaf.y}, leaf.radius_x, leaf.radius_y,
                          color(ui::Color{54, 189, 117, 230}));
         if (plant.bud)
@@ -120,7 +121,7 @@ void paint_garden(float g, std::uint32_t goal, std::uint32_t count, std::uint32_
     ImGui::EndGroup();
 }
 
-void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data &data, float g) {
+void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak, Data& data, float g) {
     ui::space(14);
     ui::push_font(ui::Family::Bold, 18);
     ImGui::TextUnformatted("Vườn uống nước");
@@ -130,7 +131,7 @@ void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak,
 
     ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(260, 22));
-    ImDrawList *draw = ImGui::GetWindowDrawList();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
     float middle = min.y + 11;
     for (std::uint32_t i = 0; i < cup_dot_count(goal); ++i) {
         ImVec2 centre(min.x + 9 + 20 * static_cast<float>(i), middle);
@@ -151,17 +152,25 @@ void garden_panel(std::uint32_t goal, std::uint32_t count, std::uint32_t streak,
     ImGui::TextUnformatted(message.data(), message.data() + message.size());
 }
 
-void water_buttons(Data &data, std::uint32_t count) {
+void water_buttons(Data& data, std::uint32_t count) {
     ImGui::PushID("water_buttons");
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 18);
-    ImGui::PushStyleColor(ImGuiCol_Button, ui::straight_color(ui::Color{41, 121, 255, 255}));
+    // Its blue fill stays while hovered and pressed.
+    const ImVec4 blue = ui::straight_color(ui::Color{41, 121, 255, 255});
+    ImGui::PushStyleColor(ImGuiCol_Button, blue);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, blue);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, blue);
     ImGui::PushStyleColor(ImGuiCol_Text, ui::straight_color(ui::Color{255, 255, 255, 255}));
     ui::push_font(ui::Family::Bold, 14);
     ImVec2 drink_size = ui::button_size("+ Uống một cốc");
-    bool drink = ImGui::Button("+ Uống một cốc",
-                               ImVec2(std::max(150.0f, drink_size.x), std::max(36.0f, drink_size.y)));
+    bool drink = false;
+    {
+        ui::HoverLook look(ImGui::GetID("+ Uống một cốc"));
+        drink = ImGui::Button("+ Uống một cốc",
+                              ImVec2(std::max(150.0f, drink_size.x), std::max(36.0f, drink_size.y)));
+    }
     ui::pop_font();
-    ImGui::PopStyleColor(2);
+    ImGui::PopStyleColor(4);
     if (drink) {
         if (data.water.count < UINT32_MAX)
             ++data.water.count;
@@ -170,8 +179,10 @@ void water_buttons(Data &data, std::uint32_t count) {
 
     ImGui::SameLine();
     ImGui::BeginDisabled(count == 0);
+    ui::push_text_style(ui::TextStyle::Button);
     ImVec2 minus_size = ui::button_size("−");
-    bool minus = ImGui::Button("−", ImVec2(std::max(36.0f, minus_size.x), std::max(36.0f, minus_size.y)));
+    ui::pop_font();
+    bool minus = ui::button("−", ImVec2(std::max(36.0f, minus_size.x), std::max(36.0f, minus_size.y)));
     ImGui::EndDisabled();
     ImGui::PopStyleVar();
     // The live count can only be below the copy when "+" was not the cause; never go below 0.
@@ -182,7 +193,7 @@ void water_buttons(Data &data, std::uint32_t count) {
     ImGui::PopID();
 }
 
-void water_goal(Data &data) {
+void water_goal(Data& data) {
     ImGui::PushID("water_goal");
     ImGui::AlignTextToFramePadding();
     ui::colored_text("Mục tiêu", ui::secondary_text);

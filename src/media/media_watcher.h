@@ -24,8 +24,9 @@ std::optional<NowPlaying> now_playing_from_session(const std::optional<sys::Medi
 // Compare-then-store under the lock; true when the stored value changed.
 bool store_now_playing(const Shared<std::optional<NowPlaying>> &now_playing, std::optional<NowPlaying> value);
 
-// The thread's body: waits up to 1.5 s for a command, carries it out and pauses 250 ms, reads the
-// session and stores it, asking for a repaint only when it changed. Returns when the command
+// The thread's body: waits for a command (up to 1.5 s, or until the platform announces a change
+// where it does), carries it out and pauses 250 ms, reads the session and stores it, asking for a
+// repaint only when it changed. Returns when the command
 // channel is closed, or at once when there is no session manager to reach.
 void media_watcher(Receiver<MediaCommand> commands, Shared<std::optional<NowPlaying>> now_playing,
                    ui::RepaintHandle repaint);

@@ -5,6 +5,7 @@
 #include "media/now_labels.h"
 #include "ui/frames.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -155,7 +156,11 @@ void media_buttons(bool playing, const Sender<MediaCommand> &commands) {
 bool icon_button(std::string_view glyph, std::string_view id) {
     ImGui::PushID(id.data(), id.data() + id.size());
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, icon_button_size / 2);
-    bool clicked = ImGui::Button("##icon", ImVec2(icon_button_size, icon_button_size));
+    bool clicked = false;
+    {
+        ui::HoverLook look(ImGui::GetID("##icon"));
+        clicked = ImGui::Button("##icon", ImVec2(icon_button_size, icon_button_size));
+    }
     ImGui::PopStyleVar();
     ImGui::PopID();
 

@@ -6,6 +6,7 @@
 // are meant for the watcher thread. Writes never block: they are handed to the clipboard's own
 // thread and replace what is there.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,12 @@ void clipboard_stop_for_testing();
 
 // Grows by at least one on every change of the clipboard's content, our own writes included.
 std::uint64_t clipboard_sequence_number();
+
+// Waits until clipboard_sequence_number() differs from `seen`, at most `longest`; the number then.
+// Where the desktop announces changes this sleeps until the announcement, so a watcher that loops
+// on it wakes only for changes; elsewhere it looks again every `poll` until `longest` has passed.
+std::uint64_t clipboard_wait_for_change(std::uint64_t seen, std::chrono::milliseconds poll,
+                                        std::chrono::milliseconds longest);
 
 // Whether the writer of the current content marked it as not for clipboard monitors.
 bool clipboard_has_exclusion_mark();

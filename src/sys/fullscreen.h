@@ -10,8 +10,9 @@ namespace orvi::sys {
 // The island's own window title: its own window is never taken for a full-screen program.
 inline constexpr const char* island_window_title = "Orvi Island";
 
-// Every 2 s, from now on: swaps into `fullscreen` whether the active window is full screen and
-// calls `repaint` when that changed. Returns at once.
+// From now on, within 2 s of every change (on X11 as soon as the window manager announces it):
+// swaps into `fullscreen` whether the active window is full screen and calls `repaint` when that
+// changed. Returns at once.
 void start_fullscreen_watcher(std::shared_ptr<std::atomic<bool>> fullscreen, std::function<void()> repaint);
 
 // One check's outcome into the flag; true (and a repaint) when it changed.

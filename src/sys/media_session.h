@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ std::expected<MediaSessionManager, std::string> open_media_session_manager();
 
 // The current session's state; none when there is no current session or it cannot be read.
 std::optional<MediaSessionState> read_current_media_session(MediaSessionManager &manager);
+
+// Asks for `on_change` to be called, from a thread of the platform layer, whenever the sessions
+// may have changed: a player came or went, or its track or playback status changed. True when the
+// platform announces such changes; false when they can only be seen by reading again.
+bool watch_media_sessions(MediaSessionManager &manager, std::function<void()> on_change);
 
 // Sends a transport control to the current session and waits until it was delivered. Failures,
 // and the absence of a current session, are ignored: the next read shows what really happened.

@@ -25,11 +25,24 @@ void window_place(NativeWindow window, int x, int y, int width, int height);
 // Raises the window to the top of the always-on-top band again.
 void window_reassert_topmost(NativeWindow window);
 
-// Cuts the window to the rectangle (pixels, right and bottom exclusive); an empty rectangle
-// hides it entirely. The mouse input region follows the visible one unless pass-through is on.
-void window_set_region(NativeWindow window, int left, int top, int right, int bottom);
+// A rectangle with rounded corners, in pixels (right and bottom exclusive).
+struct RoundedOutline {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int radius = 0;
+    bool operator==(const RoundedOutline&) const = default;
+};
 
-// With `through` the window takes no mouse input: clicks fall to the windows beneath it.
+// Cuts the window to the rectangle (pixels, right and bottom exclusive); an empty rectangle
+// hides it entirely. Where the desktop cannot show transparent pixels (an X11 screen without a
+// compositing manager) the window is cut to `shown` instead, the outline of what is drawn inside
+// the rectangle, so that no transparent pixel is ever seen as black; an empty `shown` keeps the
+// rectangle. Whatever came before, the window takes the mouse exactly where it is visible,
+// unless pass-through is on.
+void window_set_region(NativeWindow window, int left, int top, int right, int bottom,
+                       RoundedOutline shown = {});
+
+// With `through` the window takes no mouse input: clicks fall to the windows beneath it. Off
+// again, it takes the mouse over its whole visible region.
 void window_set_mouse_passthrough(NativeWindow window, bool through);
 
 // Keeps the window out of screenshots and screen sharing where the platform can.

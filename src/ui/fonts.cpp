@@ -40,9 +40,14 @@ void build_ranges(ImVector<ImWchar>& out) {
 
 } // namespace
 
+// Above this size only Basic Latin is baked.
+constexpr float large_size = 24;
+
 const std::vector<float>& baked_font_sizes(Family family) {
     static const std::vector<float> proportional{11, 12.5f, 13.5f, 15, 18, 24};
-    static const std::vector<float> bold{11, 13.5f, 15, 18, 24};
+    // The large bold sizes are baked too (the clock at 46, the share code at 28): scaled up from
+    // a smaller one they draw blurred.
+    static const std::vector<float> bold{11, 13.5f, 15, 18, 24, 28, 46};
     return family == Family::Bold ? bold : proportional;
 }
 
@@ -93,7 +98,10 @@ void install_fonts(const FontDefinitions& defs) {
             config.FontDataOwnedByAtlas = false; // the registry keeps the bytes
             config.MergeMode = font != nullptr;
             config.OversampleH = config.OversampleV = 1;
-            config.GlyphRanges = registry->ranges.Data;
+            // The large sizes draw figures (the clock, the share code): Basic Latin is plenty, and
+            // their atlas space stays small.
+            static const ImWchar basic_latin[] = {0x0020, 0x007E, 0};
+            config.GlyphRanges = size > large_size ? basic_latin : registry->ranges.Data;
             ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
                                                         static_cast<int>(bytes->size()), size * p, &config);
             if (!font)

@@ -32,7 +32,8 @@ struct FontRegistry {
     ImVector<ImWchar> ranges;
 };
 
-// Sizes (points) baked for a family; others are scaled from the nearest bigger one.
+// Sizes (points) baked for a family; others are scaled from the nearest bigger one. Sizes above 24
+// hold Basic Latin only (figures, the clock's colon).
 const std::vector<float>& baked_font_sizes(Family family);
 
 // Makes `registry` the font registry of the current ImGui context.

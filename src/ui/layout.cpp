@@ -1,5 +1,8 @@
 #include "ui/layout.h"
 
+#include "ui/text_style.h"
+#include "ui/widgets.h"
+
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -7,7 +10,7 @@
 namespace orvi::ui {
 
 void space(float n) {
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorPos.y += n;
     window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, window->DC.CursorPos.y);
 }
@@ -17,29 +20,39 @@ float available_width() {
 }
 
 void take_available_width() {
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, ImGui::GetContentRegionMaxAbs().x);
 }
 
 ImVec2 button_size(std::string_view label) {
-    const ImGuiStyle &style = ImGui::GetStyle();
+    const ImGuiStyle& style = ImGui::GetStyle();
     ImVec2 text = ImGui::CalcTextSize(label.data(), label.data() + label.size(), true);
     return ImVec2(text.x + style.FramePadding.x * 2, text.y + style.FramePadding.y * 2);
 }
 
-bool small_button(const char *label) {
+bool small_button(const char* label) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 0));
-    bool clicked = ImGui::Button(label);
+    bool clicked = button(label);
     ImGui::PopStyleVar();
     return clicked;
 }
 
-float small_button_width(const char *label) {
-    return ImGui::CalcTextSize(label, nullptr, true).x + 8;
+float small_button_width(const char* label) {
+    push_text_style(TextStyle::Button);
+    float width = ImGui::CalcTextSize(label, nullptr, true).x + 8;
+    pop_font();
+    return width;
+}
+
+float small_button_height() {
+    push_text_style(TextStyle::Button);
+    float height = ImGui::GetFontSize();
+    pop_font();
+    return height;
 }
 
 Row::Row(float min_height, float spacing) {
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     m_spacing = spacing >= 0 ? spacing : ImGui::GetStyle().ItemSpacing.x;
     m_right = ImGui::GetContentRegionMaxAbs().x;
     ImGui::BeginGroup();
@@ -52,7 +65,7 @@ void Row::item(float height) {
         ImGui::SameLine(0, m_spacing + m_extra);
     m_extra = 0;
     m_first = false;
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorPos.y = m_top + std::max(0.0f, (m_height - height) * 0.5f);
     // SameLine keeps the previous item's line height; the row's own height governs instead.
     window->DC.CurrLineSize.y = 0;
@@ -60,7 +73,7 @@ void Row::item(float height) {
 }
 
 void Row::item_right(float width, float height) {
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (!m_first)
         ImGui::SameLine(0, 0);
     m_first = false;
@@ -71,7 +84,7 @@ void Row::item_right(float width, float height) {
 }
 
 Row::~Row() {
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, m_top + m_height);
     ImGui::EndGroup();
 }
@@ -79,7 +92,7 @@ Row::~Row() {
 void centered_text(std::string_view text, Color color) {
     float avail = available_width();
     float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-    ImGuiWindow *window = ImGui::GetCurrentWindow();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorPos.x += std::max(0.0f, (avail - width) * 0.5f);
     colored_text(text, color);
 }

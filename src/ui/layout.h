@@ -31,9 +31,11 @@ void take_available_width();
 // The size of a button showing `label` with the current font and frame padding.
 ImVec2 button_size(std::string_view label);
 
-// A compact button (4 points of side padding, none above or below), such as a row's "✕".
+// A compact button (4 points of side padding, none above or below), such as a row's "✕", in the
+// theme's button look (ui/widgets.h).
 bool small_button(const char *label);
 float small_button_width(const char *label);
+float small_button_height();
 
 // A horizontal row whose items are centred on the row's middle line.
 class Row {

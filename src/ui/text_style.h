@@ -21,7 +21,7 @@ struct FontSpec {
 FontSpec text_style_font(TextStyle style);
 
 // Makes the font of `family` at `size` points current until the matching pop_font(). Any size
-// works: the nearest bigger baked size (11, 12.5, 13.5, 15, 18, 24) is scaled to it. Without
+// works: the nearest bigger baked size (baked_font_sizes, fonts.h) is scaled to it. Without
 // installed fonts the context's default font stands in.
 void push_font(Family family, float size);
 void push_text_style(TextStyle style);

@@ -11,7 +11,9 @@
 namespace orvi {
 
 // Failures show the record as its file text.
-void PrintTo(const Data& data, std::ostream* os) { *os << serialize_data(data); }
+void PrintTo(const Data& data, std::ostream* os) {
+    *os << serialize_data(data);
+}
 
 namespace {
 
@@ -22,12 +24,16 @@ struct ReadCase {
     std::optional<std::function<void(Data&)>> expect;
 };
 
-std::optional<std::function<void(Data&)>> unreadable() { return std::nullopt; }
+std::optional<std::function<void(Data&)>> unreadable() {
+    return std::nullopt;
+}
 std::function<void(Data&)> defaults() {
     return [](Data&) {};
 }
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadTable : public ::testing::TestWithParam<ReadCase> {};
 
@@ -65,8 +71,7 @@ void full_record(Data& d) {
 INSTANTIATE_TEST_SUITE_P(
     Valid, ReadTable,
     ::testing::Values(
-        ReadCase{"empty_object", "{}", defaults()},
-        ReadCase{"empty_root_array", "[]", defaults()},
+        ReadCase{"empty_object", "{}", defaults()}, ReadCase{"empty_root_array", "[]", defaults()},
         ReadCase{"whitespace_around", " \t\r\n{}\n\r\t ", defaults()},
         ReadCase{"full_object_form", full_object, full_record},
         ReadCase{"everything_in_array_form",
@@ -86,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                      d.settings.idle_secs = 20;
                  }},
         ReadCase{"root_array_stops_after_notes", R"([{}, [{"text": "x", "done": true}]])",
-                 [](Data& d) { d.notes = {{"x", true}}; }},
+                 [](Data& d) {
+                     d.notes = {{"x", true}};
+                 }},
         ReadCase{"unknown_keys_skipped_at_every_level",
                  R"({"later": {"a": [1, {"b": null}], "c": -1.5e3}, "x": null,
                     "settings": {"theme": "tối", "idle_secs": 9, "old": [true, false]},
@@ -110,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Data& d) {
                      d.pins = {std::string("é\"\\/\b\f\n\r\t\0", 11), "\xF0\x9F\x98\x80"};
                  }},
+        ReadCase{"unknown_members_beyond_a_double_skipped",
+                 R"({"x": 1e309, "later": [-1e400, 1)" + std::string(400, '7') +
+                     R"(, 0.5e310, 1.8e308, 1e-400], "settings": {"idle_secs": 9, "old": 1E+999},
+                    "notes": [{"text": "1e309", "big": 2e400, "done": false}]})",
+                 [](Data& d) {
+                     d.settings.idle_secs = 9;
+                     d.notes = {{"1e309", false}};
+                 }},
         ReadCase{"empty_lists", R"({"notes": [], "bookmarks": [], "pins": []})", defaults()},
         ReadCase{"plain_token_kept_as_written", R"({"settings": {"share_token": "prot1:QUJD"}})",
                  [](Data& d) { d.settings.share_token = "prot1:QUJD"; }}),
@@ -119,10 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     Unreadable, ReadTable,
     ::testing::Values(
         // Outside the JSON value.
-        ReadCase{"nothing", "", unreadable()},
-        ReadCase{"byte_order_mark", "\xEF\xBB\xBF{}", unreadable()},
-        ReadCase{"trailing_value", "{} {}", unreadable()},
-        ReadCase{"trailing_text", "{}x", unreadable()},
+        ReadCase{"nothing", "", unreadable()}, ReadCase{"byte_order_mark", "\xEF\xBB\xBF{}", unreadable()},
+        ReadCase{"trailing_value", "{} {}", unreadable()}, ReadCase{"trailing_text", "{}x", unreadable()},
         ReadCase{"trailing_nul", std::string("{}\0", 3), unreadable()},
         ReadCase{"nul_then_garbage", std::string("{}\0garbage", 10), unreadable()},
         ReadCase{"line_comment", "// notes\n{}", unreadable()},
@@ -132,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"unclosed", R"({"notes": [)", unreadable()},
         ReadCase{"form_feed_as_whitespace", "\f{}", unreadable()},
         // The root and its members.
-        ReadCase{"root_null", "null", unreadable()},
-        ReadCase{"root_number", "5", unreadable()},
+        ReadCase{"root_null", "null", unreadable()}, ReadCase{"root_number", "5", unreadable()},
         ReadCase{"root_string", R"("{}")", unreadable()},
         ReadCase{"root_array_too_long", R"([{}, [], [], [], [8, 0, "", 0], 1])", unreadable()},
         ReadCase{"settings_null", R"({"settings": null})", unreadable()},
@@ -153,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"idle_secs_negative", R"({"settings": {"idle_secs": -1}})", unreadable()},
         ReadCase{"idle_secs_minus_zero", R"({"settings": {"idle_secs": -0}})", unreadable()},
         ReadCase{"idle_secs_over_u32", R"({"settings": {"idle_secs": 4294967296}})", unreadable()},
+        ReadCase{"idle_secs_beyond_a_double", R"({"settings": {"idle_secs": 1e309}})", unreadable()},
         ReadCase{"idle_secs_over_u64", R"({"settings": {"idle_secs": 18446744073709551616}})", unreadable()},
         ReadCase{"idle_secs_leading_zero", R"({"settings": {"idle_secs": 08}})", unreadable()},
         ReadCase{"idle_secs_string", R"({"settings": {"idle_secs": "8"}})", unreadable()},
@@ -167,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                  unreadable()},
         // Records that must be complete.
         ReadCase{"water_without_streak", R"({"notes": [{"text": "a", "done": true}],
-                   "water": {"goal": 8, "count": 1, "day": ""}})", unreadable()},
+                   "water": {"goal": 8, "count": 1, "day": ""}})",
+                 unreadable()},
         ReadCase{"water_array_short", R"({"water": [8, 1, ""]})", unreadable()},
         ReadCase{"water_array_long", R"({"water": [8, 1, "", 0, 0]})", unreadable()},
         ReadCase{"water_null", R"({"water": null})", unreadable()},

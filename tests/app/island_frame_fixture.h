@@ -50,6 +50,9 @@ protected:
         ImGui::NewFrame();
         island_update(app, f);
         ImGui::Render();
+        // The shell carries out the window commands after the frame.
+        if (f.commands.mouse_passthrough && f.native)
+            sys::window_set_mouse_passthrough(*f.native, *f.commands.mouse_passthrough);
         return f;
     }
 

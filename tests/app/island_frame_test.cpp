@@ -369,3 +369,91 @@ TEST(RepaintDelay, ClockNoticeAndClipboardTab) {
 } // namespace
 
 } // namespace orvi::testing
+
+namespace orvi::testing {
+namespace {
+
+using sys::fake::ShapeRect;
+using sys::fake::window_log;
+
+ShapeRect shape_of(const WindowRegion& r) {
+    return std::array<int, 4>{r.left, r.top, r.right, r.bottom};
+}
+
+// Whatever the island went through, it takes the mouse exactly over what it shows; only the dot
+// lets clicks through.
+TEST_F(IslandFrame, TakesTheMouseOverItsVisibleRegionAfterEveryStateChange) {
+    auto tray = make_channel<bool>();
+    app.tray_rx = std::move(tray.receiver);
+    app.data.settings.idle_secs = 8;
+    double t = 0;
+    auto settle = [&](std::optional<ImVec2> pointer = std::nullopt) {
+        for (int i = 0; i < 90; ++i)
+            frame(t += 1.0 / 60, {.pointer = pointer});
+    };
+    auto expect_takes_mouse = [&](const char* after) {
+        EXPECT_TRUE(window_log().visible.has_value()) << after;
+        EXPECT_EQ(window_log().visible, shape_of(app.region)) << after;
+        EXPECT_EQ(window_log().input(), window_log().visible) << after;
+    };
+
+    settle();
+    expect_takes_mouse("start");
+
+    tray.sender.send(false); // hide
+    settle();
+    EXPECT_FALSE(window_log().visible);
+    tray.sender.send(false); // show
+    settle();
+    expect_takes_mouse("hidden, then shown");
+
+    app.fullscreen->store(true);
+    settle();
+    EXPECT_FALSE(window_log().visible);
+    app.fullscreen->store(false);
+    settle(on_pill);
+    EXPECT_TRUE(app.expanded);
+    expect_takes_mouse("full screen, then the panel opened");
+    settle(away);
+    settle(away);
+
+    // Idle: the dot passes clicks through.
+    t += 9;
+    settle(away);
+    ASSERT_TRUE(app.dot);
+    EXPECT_TRUE(window_log().visible);
+    EXPECT_FALSE(window_log().input());
+
+    // Hidden from the dot, then the double-Ctrl brings it back open.
+    tray.sender.send(false);
+    settle(away);
+    EXPECT_FALSE(window_log().visible);
+    app.wake->store(true);
+    settle(away);
+    EXPECT_TRUE(app.expanded);
+    expect_takes_mouse("dot, hidden, then double Ctrl");
+
+    // The dot, then full screen, then the double-Ctrl.
+    app.expanded = false;
+    t += 9;
+    settle(away);
+    ASSERT_TRUE(app.dot);
+    app.fullscreen->store(true);
+    settle(away);
+    app.fullscreen->store(false);
+    app.wake->store(true);
+    settle(away);
+    expect_takes_mouse("dot, full screen, then double Ctrl");
+}
+
+TEST_F(IslandFrame, GivesThePillOutlineWithTheRegion) {
+    frame(0.0, {.p = 1.5f});
+    // 196 × 36 at x0 = 232: the pill's own rectangle and its 18-point corners, in pixels.
+    EXPECT_EQ(window_log().shown, (sys::RoundedOutline{348, 9, 642, 63, 27}));
+    app.hidden = true;
+    frame(0.1, {.p = 1.5f});
+    EXPECT_EQ(window_log().shown, sys::RoundedOutline{});
+}
+
+} // namespace
+} // namespace orvi::testing

@@ -1,5 +1,8 @@
 #include "app/top_bar.h"
 
+#include "app/paint.h"
+#include "ui/color.h"
+
 #include <gtest/gtest.h>
 
 namespace orvi {
@@ -18,7 +21,7 @@ TEST(Wordmark, FourLettersOfConvexPolygonsInsideTheDesignBox) {
         EXPECT_FLOAT_EQ(letters[l].offset, offsets[l]);
         float next = l + 1 < letters.size() ? offsets[l + 1] : 376;
         ASSERT_FALSE(letters[l].polygons.empty());
-        for (const auto &polygon : letters[l].polygons) {
+        for (const auto& polygon : letters[l].polygons) {
             ASSERT_GE(polygon.size(), 3u);
             // A fan from the first point is right only for convex polygons: every turn the same way.
             int positive = 0, negative = 0;
@@ -29,7 +32,7 @@ TEST(Wordmark, FourLettersOfConvexPolygonsInsideTheDesignBox) {
                 negative += z < -1e-3f;
             }
             EXPECT_TRUE(positive == 0 || negative == 0) << "letter " << l;
-            for (const auto &p : polygon) {
+            for (const auto& p : polygon) {
                 EXPECT_GE(p.x + letters[l].offset, offsets[l] - 1e-3f);
                 EXPECT_LE(p.x + letters[l].offset, next);
                 EXPECT_GE(p.y, -1e-3f);
@@ -47,7 +50,7 @@ TEST(Wordmark, MeshFitsItsSlotAndRunsAlongTheRamp) {
     for (auto i : mesh.indices)
         ASSERT_LT(i, mesh.vertices.size());
     float min_x = 1e9f, max_x = -1e9f;
-    for (const auto &v : mesh.vertices) {
+    for (const auto& v : mesh.vertices) {
         EXPECT_GE(v.x, left + 2 - 1e-3f);
         EXPECT_LE(v.x, left + 54.88f);
         EXPECT_GE(v.y, middle - 6.5f - 1e-3f);
@@ -56,14 +59,17 @@ TEST(Wordmark, MeshFitsItsSlotAndRunsAlongTheRamp) {
         min_x = std::min(min_x, v.x);
         max_x = std::max(max_x, v.x);
     }
-    // The design point (0, 50) of the O: ramp_color((0/376 + 0.5) × 0.5).
+    // The design point (0, 50) of the O: ramp_color((0/376 + 0.5) × 0.5), faded to half as a
+    // premultiplied colour, so that it is drawn in the ramp's own hue at half opacity.
     bool found = false;
-    for (const auto &v : mesh.vertices) {
+    for (const auto& v : mesh.vertices) {
         if (std::abs(v.x - (left + 2 + 0)) < 1e-3f && std::abs(v.y - middle) < 1e-3f) {
-            Rgba expected = ramp_color(0.25f);
-            EXPECT_EQ(v.color.r, expected.r);
-            EXPECT_EQ(v.color.g, expected.g);
-            EXPECT_EQ(v.color.b, expected.b);
+            Rgba ramp = ramp_color(0.25f);
+            EXPECT_EQ(v.color, premultiplied(ramp, 0.5f));
+            ImVec4 drawn = ui::straight_color(v.color);
+            EXPECT_NEAR(drawn.x * 255, ramp.r, 2.5);
+            EXPECT_NEAR(drawn.y * 255, ramp.g, 2.5);
+            EXPECT_NEAR(drawn.z * 255, ramp.b, 2.5);
             found = true;
         }
     }

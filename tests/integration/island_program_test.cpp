@@ -154,3 +154,99 @@ TEST_F(IslandProgram, WithoutADisplayItSaysWhyAndExitsWithOne) {
 
 } // namespace
 } // namespace orvi::testing
+
+namespace orvi::testing {
+namespace {
+
+class IslandShape : public IslandProgram {
+protected:
+    // The tray item's bus name, as a panel learns it; empty when it never appeared.
+    std::string tray_service() {
+        std::string name;
+        wait_until(
+            [&] {
+                auto listed = run({"gdbus", "call", "--address", dbus.address(), "--dest",
+                                   "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                                   "--method", "org.freedesktop.DBus.ListNames"},
+                                  {}, 10s);
+                auto at = listed.out.find("org.kde.StatusNotifierItem-");
+                if (at == std::string::npos)
+                    return false;
+                name = listed.out.substr(at, listed.out.find('\'', at) - at);
+                return true;
+            },
+            scaled(10s));
+        return name;
+    }
+    // A left click on the tray icon: show or hide.
+    void tray_click(const std::string& service) {
+        auto r = run({"gdbus", "call", "--address", dbus.address(), "--dest", service, "--object-path",
+                      "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "10", "20"},
+                     {}, 10s);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+};
+
+// Hidden from the tray and shown again, the island takes the pointer and clicks where it shows:
+// hovering opens it, and a click on the pin keeps it open with the pointer away.
+TEST_F(IslandShape, HiddenAndShownAgainItTakesThePointerAndClicks) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for_bounding(w, resting_pill));
+    pointer_to(960, 900);
+    std::string service = tray_service();
+    ASSERT_FALSE(service.empty()) << "no tray item on the bus";
+
+    tray_click(service);
+    ASSERT_TRUE(wait_until([&] { return x.shape(w, ShapeBounding).empty(); }, scaled(10s))) << "not hidden";
+    tray_click(service);
+    ASSERT_TRUE(wait_for_bounding(w, resting_pill)) << "not shown again";
+    EXPECT_TRUE(
+        wait_until([&] { return x.shape(w, ShapeInput) == std::vector<Rect>{resting_pill}; }, scaled(5s)))
+        << "the shown pill takes no pointer input";
+
+    pointer_to(960, 24);
+    ASSERT_TRUE(wait_for_bounding(w, open_panel)) << "hovering the shown pill did not open it";
+    // The pin at the right end of the top bar: 28 points wide, ending 16 points inside the panel.
+    click_at(window_left + 642 - 16 - 14, 32);
+    std::this_thread::sleep_for(300ms);
+    pointer_to(960, 900);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(x.shape(w, ShapeBounding), (std::vector<Rect>{open_panel})) << "the click on the pin was lost";
+}
+
+// Without a compositing manager the window is cut to the pill's rounded outline: the screen shows
+// the desktop, not black, in the corners of the pill's rectangle.
+TEST_F(IslandShape, OnAPlainDesktopOnlyThePillsOwnPixelsAreSeen) {
+    compositor.reset();
+    ASSERT_EQ(run({"xsetroot", "-solid", "#3060a0"}, env()).exit_code, 0);
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    // The resting pill's own rectangle, (232, 6) – (428, 42), with corners of 18.
+    auto shaped = [&] {
+        auto rects = x.shape(w, ShapeBounding);
+        if (rects.empty())
+            return false;
+        Rect extent = rects[0];
+        for (auto& r : rects)
+            extent = {std::min(extent.left, r.left), std::min(extent.top, r.top),
+                      std::max(extent.right, r.right), std::max(extent.bottom, r.bottom)};
+        return extent == Rect{232, 6, 428, 42} && rects.size() > 1;
+    };
+    ASSERT_TRUE(wait_until(shaped, scaled(10s))) << x.shape(w, ShapeBounding).size() << " rectangles";
+    EXPECT_EQ(x.shape(w, ShapeInput), x.shape(w, ShapeBounding));
+    std::this_thread::sleep_for(300ms);
+
+    auto picture = picture_window(env(), artefact_path("plain_desktop_pill.png"));
+    ASSERT_TRUE(picture);
+    auto is_desktop = [](Rgb c) { return c.r == 0x30 && c.g == 0x60 && c.b == 0xa0; };
+    // Corners of the rectangle and the margin around the pill: the desktop.
+    for (auto [px, py] : {std::pair{232, 6}, {427, 6}, {232, 41}, {427, 41}, {231, 24}, {330, 5}, {330, 43}})
+        EXPECT_TRUE(is_desktop(picture->at(px, py))) << px << "," << py;
+    // Inside: the pill's own near-black fill.
+    Rgb inside = picture->at(300, 30);
+    EXPECT_LT(inside.r + inside.g + inside.b, 60) << inside.r << "," << inside.g << "," << inside.b;
+}
+
+} // namespace
+} // namespace orvi::testing

@@ -2,10 +2,16 @@
 // The real island program on a private X server: a fixture that starts it with private user folders,
 // an X connection that reads its window, shape and properties, an XDND source that drops files on
 // it, and pictures of its window.
+//
+// Every such test holds one of the machine's program slots while it runs, and its waits stretch
+// with the build (see support/test_time.h): on a loaded machine, and under the sanitizers, they
+// wait longer, and on an idle one they return as soon as the program is there.
 
 #include "support/process.h"
+#include "support/program_slot.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would rename GoogleTest's own names.
 #include <gtest/gtest.h>
@@ -106,6 +112,29 @@ private:
     Display* m_dpy;
 };
 
+// Plays a compositing manager's part for the island: owns the screen's _NET_WM_CM_S0 selection, so
+// the island keeps its rectangular region as it does on a composited desktop.
+class CompositorSelection {
+public:
+    explicit CompositorSelection(const std::string& display) : m_dpy(XOpenDisplay(display.c_str())) {
+        if (!m_dpy)
+            return;
+        m_owner = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(m_dpy, XInternAtom(m_dpy, "_NET_WM_CM_S0", False), m_owner, CurrentTime);
+        XSync(m_dpy, False);
+    }
+    ~CompositorSelection() {
+        if (m_dpy)
+            XCloseDisplay(m_dpy); // the selection goes with the connection
+    }
+    CompositorSelection(const CompositorSelection&) = delete;
+    CompositorSelection& operator=(const CompositorSelection&) = delete;
+
+private:
+    Display* m_dpy;
+    Window m_owner = 0;
+};
+
 class IslandProgram : public ::testing::Test {
 protected:
     EnvChanges env(EnvChanges extra = {}) {
@@ -119,6 +148,9 @@ protected:
         e["XDG_RUNTIME_DIR"] = runtime.path().string();
         e["ORVI_TAB"] = std::nullopt;
         e["ORVI_PDF"] = std::nullopt;
+        // Mesa's software renderer starts a thread per processor in every program; a few are
+        // plenty for the island's small window and leave the machine to the other tests.
+        e["LP_NUM_THREADS"] = "2";
         for (auto& [k, v] : extra)
             e[k] = v;
         return e;
@@ -135,7 +167,7 @@ protected:
                     window = found[0];
                 return window != 0;
             },
-            20s);
+            scaled(20s));
         EXPECT_TRUE(shown) << island->err();
         return window;
     }
@@ -146,7 +178,7 @@ protected:
                 auto rects = x.shape(w, ShapeBounding);
                 return rects.size() == 1 && rects[0] == expected;
             },
-            timeout);
+            scaled(timeout));
     }
 
     void pointer_to(int x_pos, int y_pos) {
@@ -158,7 +190,7 @@ protected:
     void stop() {
         island->terminate();
         island.reset();
-        ASSERT_TRUE(wait_until([&] { return x.windows_named("Orvi Island").empty(); }, 10s))
+        ASSERT_TRUE(wait_until([&] { return x.windows_named("Orvi Island").empty(); }, scaled(10s)))
             << "the island's window outlived the program";
     }
 
@@ -171,10 +203,13 @@ protected:
     // The saved data file of this test's user.
     std::filesystem::path data_file() const { return home / "config" / "Orvi" / "data.json"; }
 
+    ProgramSlot slot; // first: taken before any server starts
     XvfbServer xvfb;
     DbusSession dbus;
     TempDir home, runtime;
     DisplayConnection x{xvfb.display()};
+    // Reset before start() to run the island on a plain desktop without a compositor.
+    std::unique_ptr<CompositorSelection> compositor = std::make_unique<CompositorSelection>(xvfb.display());
     std::unique_ptr<ChildProcess> island;
 };
 
@@ -230,7 +265,7 @@ public:
 
     // Serves the file list to the target and waits for its XdndFinished.
     bool finish(std::chrono::milliseconds timeout) {
-        auto end = std::chrono::steady_clock::now() + timeout;
+        auto end = std::chrono::steady_clock::now() + scaled(timeout);
         while (std::chrono::steady_clock::now() < end) {
             while (XPending(m_dpy)) {
                 XEvent ev{};

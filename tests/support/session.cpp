@@ -1,5 +1,7 @@
 #include "support/session.h"
 
+#include "support/test_time.h"
+
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -20,7 +22,7 @@ std::string first_line(ChildProcess& process, const char* what) {
             line = out.substr(0, nl);
             return true;
         },
-        std::chrono::seconds(20));
+        scaled(std::chrono::seconds(20)));
     if (!ok)
         throw std::runtime_error(std::string(what) + " did not start: " + process.err());
     return line;

@@ -6,6 +6,7 @@
 #include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 #include "support/x_property.h"
 
 #include <X11/Xatom.h>
@@ -37,7 +38,7 @@ public:
                                  std::chrono::seconds(5));
                     return r.out.find("window id") != std::string::npos;
                 },
-                std::chrono::seconds(15));
+                scaled(std::chrono::seconds(15)));
             if (!up)
                 throw std::runtime_error("openbox did not start: " + m_wm->err());
         }

@@ -129,10 +129,24 @@ TEST_F(Atlas, PushFontAnySizeAndNestedPopsRestoreTheOuterSize) {
     EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 14);
     pop_font();
     EXPECT_FLOAT_EQ(ImGui::GetFontSize(), base);
-    push_font(Family::Bold, 40); // beyond the biggest baked size
-    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 40);
+    push_font(Family::Bold, 60); // beyond the biggest baked size
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 60);
     pop_font();
     ImGui::EndFrame();
+}
+
+TEST_F(Atlas, LargeBoldTextIsBakedAtItsOwnSizeNotScaledUp) {
+    if (!std::filesystem::exists(regular) || !std::filesystem::exists(bold))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    install(1.5f);
+    // The clock of the now tab and the share code: rasterised at their own pixel size.
+    for (float size : {46.0f, 28.0f, 24.0f, 18.0f}) {
+        float scale = 0;
+        ImFont* font = font_for(Family::Bold, size, &scale);
+        ASSERT_NE(font, nullptr) << size;
+        EXPECT_FLOAT_EQ(scale, 1) << size;
+        EXPECT_FLOAT_EQ(font->FontSize, size * 1.5f) << size;
+    }
 }
 
 TEST(ChooseFont, SmallestBakedSizeAtOrAboveTheRequest) {

@@ -24,11 +24,16 @@ void window_place(NativeWindow w, int x, int y, int width, int height) {
 void window_reassert_topmost(NativeWindow w) {
     window_log().calls.push_back({"topmost", w, {}});
 }
-void window_set_region(NativeWindow w, int left, int top, int right, int bottom) {
+void window_set_region(NativeWindow w, int left, int top, int right, int bottom, RoundedOutline shown) {
     window_log().calls.push_back({"region", w, {left, top, right, bottom}});
+    window_log().visible = fake::ShapeRect{};
+    if (right > left && bottom > top)
+        window_log().visible = std::array<int, 4>{left, top, right, bottom};
+    window_log().shown = shown;
 }
 void window_set_mouse_passthrough(NativeWindow w, bool through) {
     window_log().calls.push_back({"passthrough", w, {through ? 1 : 0}});
+    window_log().passthrough = through;
 }
 void window_exclude_from_capture(NativeWindow w) {
     window_log().calls.push_back({"exclude_capture", w, {}});

@@ -6,6 +6,7 @@
 #include "sys/linux/clipboard_file_list.h"
 #include "sys/linux/clipboard_image_size.h"
 #include "sys/linux/file_uri.h"
+#include "sys/thread_name.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -40,12 +41,26 @@ struct Facility {
     std::atomic<bool> up{false};
     std::promise<void> stopped; // set once the GTK thread has let go of its display
     std::atomic<std::uint64_t> changes{0};
+    std::mutex change_mutex; // with `changed`: wakes the waiters of clipboard_wait_for_change
+    std::condition_variable changed;
     GtkClipboard* clipboard = nullptr; // read and used on the GTK thread only
 };
 
+// Never destroyed: the watcher thread may still sleep on `changed` while the process exits, and a
+// condition variable must not be destroyed under its waiters.
 Facility& facility() {
-    static Facility instance;
-    return instance;
+    static Facility* instance = new Facility;
+    return *instance;
+}
+
+// GTK's owner-change (XFixes' selection notify underneath) for every new owner, our own too.
+void note_change() {
+    auto& f = facility();
+    {
+        std::lock_guard lock(f.change_mutex);
+        f.changes.fetch_add(1);
+    }
+    f.changed.notify_all();
 }
 
 void run_on_gtk_thread(std::function<void()> work) {
@@ -230,6 +245,7 @@ bool can_load(const std::string& mime) {
 }
 
 void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
+    name_this_thread("orvi-clipboard");
     gdk_set_allowed_backends("x11");
     // GTK would otherwise switch the whole process to the user's locale (decimal commas in
     // number formatting, for instance).
@@ -237,14 +253,16 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     // The clipboard draws nothing: keep GDK from probing GLX, which would load a second OpenGL
     // driver into the process beside the island's. A value set by the user wins.
     g_setenv("GDK_GL", "disable", FALSE);
+    // Nor does it need the accessibility bridge, which would start its own bus connection and
+    // registry daemon.
+    g_setenv("NO_AT_BRIDGE", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         ready->set_value(false);
         return;
     }
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     g_signal_connect(clipboard, "owner-change",
-                     G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { facility().changes.fetch_add(1); }),
-                     nullptr);
+                     G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { note_change(); }), nullptr);
     facility().clipboard = clipboard;
     // The first request builds GTK's hidden selection window and loads its theme, which can take
     // long enough to time a read out; pay for it once at start-up instead.
@@ -285,6 +303,15 @@ void clipboard_stop_for_testing() {
 
 std::uint64_t clipboard_sequence_number() {
     return facility().changes.load();
+}
+
+// Changes are announced: the poll interval is not needed.
+std::uint64_t clipboard_wait_for_change(std::uint64_t seen, std::chrono::milliseconds,
+                                        std::chrono::milliseconds longest) {
+    auto& f = facility();
+    std::unique_lock lock(f.change_mutex);
+    f.changed.wait_for(lock, longest, [&] { return f.changes.load() != seen; });
+    return f.changes.load();
 }
 
 bool clipboard_has_exclusion_mark() {

@@ -1,6 +1,9 @@
 #include "sys/fullscreen.h"
+#include "sys/thread_name.h"
 
 #include <xcb/xcb.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,7 +18,9 @@ namespace orvi::sys {
 
 namespace {
 
-constexpr auto check_interval = std::chrono::seconds(2);
+// The watcher follows the window manager's property changes as they come; it checks anyway after
+// this long without one.
+constexpr int longest_wait_ms = 60'000;
 
 // XCB rather than Xlib: a window that vanishes between two reads gives an error reply here, while
 // Xlib would hand it to the process-wide error handler, whose default ends the program.
@@ -92,6 +97,33 @@ bool is_island(xcb_connection_t* c, xcb_window_t window, const Atoms& atoms) {
     return name && *name == island_window_title;
 }
 
+xcb_window_t active_window(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms) {
+    auto active = read_property(c, root, atoms.active_window, XCB_ATOM_WINDOW, 32, 1);
+    if (!active || active->size() < 4)
+        return XCB_WINDOW_NONE;
+    return as_words(*active)[0];
+}
+
+// Sleeps until the active window or a window's state changes (or the longest wait passes), then
+// empties the event queue: one look at the properties answers for every event that came.
+void wait_for_property_change(xcb_connection_t* c, const Atoms& atoms) {
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    bool relevant = false;
+    while (!relevant) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                relevant = relevant || notify->atom == atoms.active_window || notify->atom == atoms.wm_state;
+            }
+            std::free(event);
+        }
+        if (relevant || xcb_connection_has_error(c))
+            return;
+        if (::poll(&fd, 1, longest_wait_ms) <= 0)
+            return; // the longest wait passed (or poll failed): look again anyway
+    }
+}
+
 // Without an EWMH window manager there is no active window, so nothing is full screen.
 bool active_window_is_fullscreen(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms) {
     auto active = read_property(c, root, atoms.active_window, XCB_ATOM_WINDOW, 32, 1);
@@ -117,6 +149,7 @@ xcb_window_t root_window(xcb_connection_t* c, int screen) {
 }
 
 void fullscreen_watcher(std::shared_ptr<std::atomic<bool>> fullscreen, std::function<void()> repaint) {
+    name_this_thread("orvi-fullscreen");
     XcbConnection x;
     if (!x.ok())
         return;
@@ -124,9 +157,26 @@ void fullscreen_watcher(std::shared_ptr<std::atomic<bool>> fullscreen, std::func
     xcb_window_t root = root_window(x.c, x.screen);
     if (!atoms || root == XCB_WINDOW_NONE)
         return;
+    // The root window's _NET_ACTIVE_WINDOW names the window to watch; that window's
+    // _NET_WM_STATE says whether it is full screen. Both announce their changes as PropertyNotify.
+    uint32_t property_changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x.c, root, XCB_CW_EVENT_MASK, &property_changes);
+    xcb_window_t watched = XCB_WINDOW_NONE;
     while (x.ok()) {
+        xcb_window_t active = active_window(x.c, root, *atoms);
+        if (active != watched) {
+            // Events of the window that was active are no longer wanted; a vanished one fails
+            // quietly (the error goes to the event queue, which is drained below).
+            uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+            if (watched != XCB_WINDOW_NONE)
+                xcb_change_window_attributes(x.c, watched, XCB_CW_EVENT_MASK, &none);
+            if (active != XCB_WINDOW_NONE)
+                xcb_change_window_attributes(x.c, active, XCB_CW_EVENT_MASK, &property_changes);
+            watched = active;
+        }
         store_fullscreen(*fullscreen, active_window_is_fullscreen(x.c, root, *atoms), repaint);
-        std::this_thread::sleep_for(check_interval);
+        xcb_flush(x.c);
+        wait_for_property_change(x.c, *atoms);
     }
     // The display went away: nothing can be full screen on it any more.
     store_fullscreen(*fullscreen, false, repaint);

@@ -1,4 +1,5 @@
 #include "sys/keyboard_hook.h"
+#include "sys/thread_name.h"
 
 #include "sys/desktop_links.h"
 #include "sys/hook_state.h"
@@ -82,6 +83,7 @@ void handle_event(Display* dpy, int xi_opcode, XEvent& event) {
 }
 
 void keyboard_hook_thread() {
+    name_this_thread("orvi-keys");
     XDisplay x;
     int xi_opcode = 0;
     if (!x.alive() || !select_raw_keys(x.dpy, xi_opcode))
@@ -97,7 +99,8 @@ void keyboard_hook_thread() {
         if (!x.alive())
             break;
         pollfd wait{fd, POLLIN, 0};
-        ::poll(&wait, 1, 1000);
+        // Key events wake the poll; the time-out only bounds how long a lost connection goes unseen.
+        ::poll(&wait, 1, 60000);
     }
 }
 

@@ -2,6 +2,7 @@
 // on a private connection that belongs to the calling thread.
 
 #include "sys/media_session.h"
+#include "sys/thread_name.h"
 
 #include <gio/gio.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orvi::sys {
@@ -17,24 +19,24 @@ namespace orvi::sys {
 namespace {
 
 constexpr std::string_view mpris_prefix = "org.mpris.MediaPlayer2.";
-constexpr const char *mpris_path = "/org/mpris/MediaPlayer2";
-constexpr const char *root_interface = "org.mpris.MediaPlayer2";
-constexpr const char *player_interface = "org.mpris.MediaPlayer2.Player";
+constexpr const char* mpris_path = "/org/mpris/MediaPlayer2";
+constexpr const char* root_interface = "org.mpris.MediaPlayer2";
+constexpr const char* player_interface = "org.mpris.MediaPlayer2.Player";
 // A player that does not answer within this time counts as unreadable for this round.
 constexpr int call_timeout_ms = 1000;
 
 struct VariantDeleter {
-    void operator()(GVariant *v) const { g_variant_unref(v); }
+    void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
 
 struct ErrorDeleter {
-    void operator()(GError *e) const { g_error_free(e); }
+    void operator()(GError* e) const { g_error_free(e); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 struct ConnectionDeleter {
-    void operator()(GDBusConnection *c) const {
+    void operator()(GDBusConnection* c) const {
         g_dbus_connection_close_sync(c, nullptr, nullptr);
         g_object_unref(c);
     }
@@ -49,9 +51,9 @@ struct PlayerReading {
 // The session bus address as the bus clients agree on it. GLib would also try X11 autolaunch,
 // which starts a bus of its own; a desktop without a bus has no media sessions to show.
 std::optional<std::string> session_bus_address() {
-    if (const char *env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env)
+    if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env)
         return std::string(env);
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         std::filesystem::path socket = std::filesystem::path(runtime) / "bus";
         std::error_code ec;
         if (std::filesystem::is_socket(socket, ec))
@@ -60,14 +62,14 @@ std::optional<std::string> session_bus_address() {
     return std::nullopt;
 }
 
-std::string variant_text(GVariant *value) {
+std::string variant_text(GVariant* value) {
     if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
         return g_variant_get_string(value, nullptr);
     return {};
 }
 
 // xesam:artist is a list of names; some players send a single string instead.
-std::string artist_text(GVariant *value) {
+std::string artist_text(GVariant* value) {
     if (!value)
         return {};
     if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
@@ -76,7 +78,7 @@ std::string artist_text(GVariant *value) {
         return {};
     std::string joined;
     gsize n = 0;
-    const gchar **names = g_variant_get_strv(value, &n);
+    const gchar** names = g_variant_get_strv(value, &n);
     for (gsize i = 0; i < n; ++i) {
         if (!names[i] || !*names[i])
             continue;
@@ -90,17 +92,81 @@ std::string artist_text(GVariant *value) {
 
 } // namespace
 
+// The bus signals that tell of a change: a player's properties (its track, its playback status)
+// and the coming and going of players' names. GDBus delivers them on the main context that was
+// the thread default when they were subscribed; a thread of their own runs that context.
+class SessionSignals {
+public:
+    SessionSignals(GDBusConnection* connection, std::function<void()> on_change)
+        : m_connection(connection), m_on_change(std::move(on_change)), m_context(g_main_context_new()),
+          m_loop(g_main_loop_new(m_context, FALSE)) {
+        g_main_context_push_thread_default(m_context);
+        m_properties = g_dbus_connection_signal_subscribe(
+            connection, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", mpris_path, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &SessionSignals::on_signal, this, nullptr);
+        m_names = g_dbus_connection_signal_subscribe(
+            connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+            "/org/freedesktop/DBus", "org.mpris.MediaPlayer2", G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE,
+            &SessionSignals::on_signal, this, nullptr);
+        g_main_context_pop_thread_default(m_context);
+        m_thread = std::thread([this] {
+            name_this_thread("orvi-mpris");
+            g_main_context_push_thread_default(m_context);
+            g_main_loop_run(m_loop);
+            g_main_context_pop_thread_default(m_context);
+        });
+    }
+    ~SessionSignals() {
+        g_dbus_connection_signal_unsubscribe(m_connection, m_properties);
+        g_dbus_connection_signal_unsubscribe(m_connection, m_names);
+        g_main_context_invoke(
+            m_context,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
+        m_thread.join();
+        g_main_loop_unref(m_loop);
+        g_main_context_unref(m_context);
+    }
+    SessionSignals(const SessionSignals&) = delete;
+    SessionSignals& operator=(const SessionSignals&) = delete;
+
+private:
+    static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar* interface, const gchar*,
+                          GVariant* parameters, gpointer self) {
+        // Properties of the MPRIS interfaces only; a player's other objects say nothing here.
+        if (std::string_view(interface) == "org.freedesktop.DBus.Properties") {
+            const gchar* changed = nullptr;
+            if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)")))
+                g_variant_get_child(parameters, 0, "&s", &changed);
+            if (!changed || !std::string_view(changed).starts_with(root_interface))
+                return;
+        }
+        static_cast<SessionSignals*>(self)->m_on_change();
+    }
+
+    GDBusConnection* m_connection;
+    std::function<void()> m_on_change;
+    GMainContext* m_context;
+    GMainLoop* m_loop;
+    guint m_properties = 0, m_names = 0;
+    std::thread m_thread;
+};
+
 struct MediaSessionManager::Impl {
     ConnectionPtr connection;
+    std::unique_ptr<SessionSignals> signals; // before the connection goes
     // For each player seen playing: the round in which it started playing, so that of several
     // players the one that started last is current.
     std::map<std::string, std::uint64_t> playing_since;
     std::uint64_t round = 0;
 
-    VariantPtr call(const char *destination, const char *path, const char *interface, const char *method,
-                    GVariant *parameters, const GVariantType *reply_type) {
-        GError *raw_error = nullptr;
-        GVariant *reply = g_dbus_connection_call_sync(connection.get(), destination, path, interface, method,
+    VariantPtr call(const char* destination, const char* path, const char* interface, const char* method,
+                    GVariant* parameters, const GVariantType* reply_type) {
+        GError* raw_error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(connection.get(), destination, path, interface, method,
                                                       parameters, reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                                                       call_timeout_ms, nullptr, &raw_error);
         ErrorPtr error(raw_error);
@@ -113,8 +179,8 @@ struct MediaSessionManager::Impl {
                                 "ListNames", nullptr, G_VARIANT_TYPE("(as)"));
         if (!reply)
             return names;
-        GVariantIter *iter = nullptr;
-        const gchar *name = nullptr;
+        GVariantIter* iter = nullptr;
+        const gchar* name = nullptr;
         g_variant_get(reply.get(), "(as)", &iter);
         while (g_variant_iter_loop(iter, "&s", &name)) {
             std::string_view view(name);
@@ -126,7 +192,7 @@ struct MediaSessionManager::Impl {
         return names;
     }
 
-    PlayerReading read_player(const std::string &name) {
+    PlayerReading read_player(const std::string& name) {
         PlayerReading reading{name, {}};
         VariantPtr all = call(name.c_str(), mpris_path, "org.freedesktop.DBus.Properties", "GetAll",
                               g_variant_new("(s)", player_interface), G_VARIANT_TYPE("(a{sv})"));
@@ -157,12 +223,12 @@ struct MediaSessionManager::Impl {
     // has a title.
     std::optional<PlayerReading> current_player() {
         std::vector<PlayerReading> readings;
-        for (const auto &name : player_names())
+        for (const auto& name : player_names())
             readings.push_back(read_player(name));
 
         ++round;
         std::map<std::string, std::uint64_t> still_playing;
-        for (const auto &r : readings) {
+        for (const auto& r : readings) {
             if (!r.state.playing)
                 continue;
             auto known = playing_since.find(r.name);
@@ -170,14 +236,14 @@ struct MediaSessionManager::Impl {
         }
         playing_since = std::move(still_playing);
 
-        const PlayerReading *best = nullptr;
-        for (const auto &r : readings) {
+        const PlayerReading* best = nullptr;
+        for (const auto& r : readings) {
             if (r.state.playing && (!best || playing_since[r.name] > playing_since[best->name]))
                 best = &r;
         }
         if (!best) {
             auto titled = std::find_if(readings.begin(), readings.end(),
-                                       [](const PlayerReading &r) { return !r.state.title.empty(); });
+                                       [](const PlayerReading& r) { return !r.state.title.empty(); });
             if (titled != readings.end())
                 best = &*titled;
         }
@@ -188,16 +254,16 @@ struct MediaSessionManager::Impl {
 };
 
 MediaSessionManager::MediaSessionManager(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
-MediaSessionManager::MediaSessionManager(MediaSessionManager &&) noexcept = default;
-MediaSessionManager &MediaSessionManager::operator=(MediaSessionManager &&) noexcept = default;
+MediaSessionManager::MediaSessionManager(MediaSessionManager&&) noexcept = default;
+MediaSessionManager& MediaSessionManager::operator=(MediaSessionManager&&) noexcept = default;
 MediaSessionManager::~MediaSessionManager() = default;
 
 std::expected<MediaSessionManager, std::string> open_media_session_manager() {
     auto address = session_bus_address();
     if (!address)
         return std::unexpected("no session bus");
-    GError *raw_error = nullptr;
-    GDBusConnection *connection = g_dbus_connection_new_for_address_sync(
+    GError* raw_error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
         address->c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -212,18 +278,25 @@ std::expected<MediaSessionManager, std::string> open_media_session_manager() {
     return MediaSessionManager(std::move(impl));
 }
 
-std::optional<MediaSessionState> read_current_media_session(MediaSessionManager &manager) {
+std::optional<MediaSessionState> read_current_media_session(MediaSessionManager& manager) {
     auto player = manager.impl().current_player();
     if (!player)
         return std::nullopt;
     return player->state;
 }
 
-void send_media_control(MediaSessionManager &manager, MediaControl control) {
+bool watch_media_sessions(MediaSessionManager& manager, std::function<void()> on_change) {
+    manager.impl().signals.reset();
+    manager.impl().signals =
+        std::make_unique<SessionSignals>(manager.impl().connection.get(), std::move(on_change));
+    return true;
+}
+
+void send_media_control(MediaSessionManager& manager, MediaControl control) {
     auto player = manager.impl().current_player();
     if (!player)
         return;
-    const char *method = "PlayPause";
+    const char* method = "PlayPause";
     switch (control) {
     case MediaControl::TogglePlayPause:
         method = "PlayPause";

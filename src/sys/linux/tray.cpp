@@ -1,4 +1,5 @@
 #include "sys/tray.h"
+#include "sys/thread_name.h"
 
 #include "sys/autostart.h"
 #include "sys/desktop_links.h"
@@ -413,6 +414,7 @@ void serve(Tray& tray) {
 // Runs on its own main context so that the other GLib users of the process never dispatch our
 // D-Bus calls and we never dispatch theirs.
 void tray_thread(std::vector<std::uint8_t> icon_argb) {
+    name_this_thread("orvi-tray");
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     Tray tray;

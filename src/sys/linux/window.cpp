@@ -1,12 +1,18 @@
 #include "sys/window.h"
 
+#include "sys/rounded_rows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
+#include <X11/Xresource.h>
+
 #include <array>
+#include <string>
+#include <vector>
 
 namespace orvi::sys {
 
@@ -42,6 +48,52 @@ void send_state(Display* dpy, Window win, const char* state) {
 bool is_mapped(Display* dpy, Window win) {
     XWindowAttributes attrs{};
     return XGetWindowAttributes(dpy, win, &attrs) && attrs.map_state != IsUnmapped;
+}
+
+// Whether pass-through is on is kept with the window on the client side (Xlib's context table):
+// the input shape alone cannot tell "pass-through" from "hidden", both being empty.
+XContext passthrough_context() {
+    static const XContext context = XUniqueContext();
+    return context;
+}
+bool passthrough_on(Display* dpy, Window win) {
+    XPointer data = nullptr;
+    return XFindContext(dpy, win, passthrough_context(), &data) == 0 && data != nullptr;
+}
+void remember_passthrough(Display* dpy, Window win, bool through) {
+    static char on = 1;
+    XSaveContext(dpy, win, passthrough_context(), through ? &on : nullptr);
+}
+
+// A compositing manager owns _NET_WM_CM_Sn of its screen; without one the X server shows a
+// window's transparent pixels as whatever the colour bytes say, black for the clear colour.
+bool compositor_running(Display* dpy, Window win) {
+    XWindowAttributes attrs{};
+    int screen = DefaultScreen(dpy);
+    if (XGetWindowAttributes(dpy, win, &attrs) && attrs.screen)
+        screen = XScreenNumberOfScreen(attrs.screen);
+    std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    return XGetSelectionOwner(dpy, atom(dpy, name.c_str())) != None;
+}
+
+std::vector<XRectangle> shape_rectangles(Display* dpy, Window win, int left, int top, int right, int bottom,
+                                         const RoundedOutline& shown) {
+    std::vector<XRectangle> rects;
+    if (right <= left || bottom <= top)
+        return rects;
+    auto rect = [](int l, int t, int r, int b) {
+        return XRectangle{static_cast<short>(l), static_cast<short>(t), static_cast<unsigned short>(r - l),
+                          static_cast<unsigned short>(b - t)};
+    };
+    bool outline = shown.right > shown.left && shown.bottom > shown.top;
+    if (!outline || compositor_running(dpy, win)) {
+        rects.push_back(rect(left, top, right, bottom));
+        return rects;
+    }
+    for (const RowRun& run :
+         rounded_rect_rows(shown.left, shown.top, shown.right, shown.bottom, shown.radius))
+        rects.push_back(rect(run.left, run.y, run.right, run.y + 1));
+    return rects;
 }
 
 } // namespace
@@ -124,26 +176,18 @@ void window_reassert_topmost(NativeWindow w) {
     XFlush(dpy);
 }
 
-void window_set_region(NativeWindow w, int left, int top, int right, int bottom) {
+void window_set_region(NativeWindow w, int left, int top, int right, int bottom, RoundedOutline shown) {
     auto [dpy, win] = native(w);
     if (!dpy || !win)
         return;
-    XRectangle rect{};
-    int count = 0;
-    if (right > left && bottom > top) {
-        rect =
-            XRectangle{static_cast<short>(left), static_cast<short>(top),
-                       static_cast<unsigned short>(right - left), static_cast<unsigned short>(bottom - top)};
-        count = 1;
-    }
-    XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, &rect, count, ShapeSet, Unsorted);
-    // The input region follows the visible one, except while pass-through keeps it empty.
-    int input_count = 0, ordering = 0;
-    XRectangle* input = XShapeGetRectangles(dpy, win, ShapeInput, &input_count, &ordering);
-    if (input)
-        XFree(input);
-    if (input_count > 0)
-        XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, &rect, count, ShapeSet, Unsorted);
+    auto rects = shape_rectangles(dpy, win, left, top, right, bottom, shown);
+    int count = static_cast<int>(rects.size());
+    XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, YXBanded);
+    // The mouse is taken exactly where the window is visible, except while pass-through is on.
+    if (passthrough_on(dpy, win))
+        XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+        XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, rects.data(), count, ShapeSet, YXBanded);
     XFlush(dpy);
 }
 
@@ -151,6 +195,7 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
     auto [dpy, win] = native(w);
     if (!dpy || !win)
         return;
+    remember_passthrough(dpy, win, through);
     if (through) {
         XserverRegion empty = XFixesCreateRegion(dpy, nullptr, 0);
         XFixesSetWindowShapeRegion(dpy, win, ShapeInput, 0, 0, empty);
