@@ -1,4 +1,4 @@
-#include "app/main_panel.h"
+#include "program/main_panel.h"
 
 #include "app/app.h"
 #include "app/bookmarks_panel.h"
@@ -7,16 +7,15 @@
 #include "app/notes_panel.h"
 #include "app/panel_save.h"
 #include "app/quick_launch.h"
-#include "app/top_bar.h"
 #include "app/water.h"
 #include "app/water_garden.h"
+#include "docs/file_kind.h"
 #include "docs_ui/docs_panel.h"
 #include "media/now_panel.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -26,7 +25,7 @@ namespace {
 
 constexpr ui::FrameSize full_width{.fill = true};
 
-void now_tab(App &app, const std::optional<NowPlaying> &now_playing) {
+void now_tab(App& app, const std::optional<NowPlaying>& now_playing) {
     LocalTime now = local_now();
     ImGui::BeginGroup();
     now_header(now, app.data, app.clips);
@@ -44,7 +43,7 @@ void now_tab(App &app, const std::optional<NowPlaying> &now_playing) {
     }
 }
 
-void clipboard_tab(App &app, double t) {
+void clipboard_tab(App& app, double t) {
     ImGui::BeginGroup();
     clip_filter(app);
     ImGui::EndGroup();
@@ -53,18 +52,18 @@ void clipboard_tab(App &app, double t) {
 }
 
 // The LAN part: offers, the send block, the peers. Drawn here once LAN sending lands.
-void send_tab_lan_blocks(App &) {}
+void send_tab_lan_blocks(App&) {}
 // The cloud-share card and the transfer rows. Drawn here once the cloud share lands.
-void send_tab_cloud_blocks(App &) {}
+void send_tab_cloud_blocks(App&) {}
 
-void send_tab(App &app) {
+void send_tab(App& app) {
     send_tab_lan_blocks(app);
     ui::space(8);
     ui::colored_text("Qua Internet", ui::secondary_text);
     send_tab_cloud_blocks(app);
 }
 
-void notes_tab(App &app) {
+void notes_tab(App& app) {
     ImGui::BeginGroup();
     note_add_row(app.data, app.note_input);
     ImGui::EndGroup();
@@ -94,7 +93,7 @@ void notes_tab(App &app) {
     }
 }
 
-void bookmarks_tab(App &app) {
+void bookmarks_tab(App& app) {
     ImGui::BeginGroup();
     bookmark_add_row(app.data, app.bookmark_input);
     ImGui::EndGroup();
@@ -104,7 +103,7 @@ void bookmarks_tab(App &app) {
     std::vector<Bookmark> bookmarks = app.data.bookmarks;
     std::optional<std::size_t> remove;
     std::size_t row_number = 0;
-    for (const auto &span : bookmark_rows(bookmarks.size())) {
+    for (const auto& span : bookmark_rows(bookmarks.size())) {
         bookmark_list(std::span<const Bookmark>(bookmarks).subspan(span.first, span.count), row_number,
                       bookmark_columns, cell_width, remove);
         ++row_number;
@@ -115,9 +114,9 @@ void bookmarks_tab(App &app) {
 
 // The update row and the general settings, each in a card, 6 points apart. Drawn here once the
 // self-update panel lands.
-void tools_tab_update_and_settings(App &) {}
+void tools_tab_update_and_settings(App&) {}
 
-void tools_tab(App &app) {
+void tools_tab(App& app) {
     {
         ui::StyledFrame card(ui::FrameStyle::Card, full_width);
         docs_panel(app.ctx, app.doc_inputs, app.doc_jobs, app.pdf);
@@ -135,7 +134,7 @@ void tools_tab(App &app) {
     }
     // While a job runs, its row is looked at again every half second.
     if (std::any_of(jobs.begin(), jobs.end(),
-                    [](const DocJob &j) { return j.job_state == DocJobState::Running; }))
+                    [](const DocJob& j) { return j.job_state == DocJobState::Running; }))
         app.ctx.request_repaint_after(0.5);
     ui::space(8);
     quick_launch_tiles();
@@ -143,7 +142,7 @@ void tools_tab(App &app) {
     tools_tab_update_and_settings(app);
 }
 
-void garden_tab(App &app) {
+void garden_tab(App& app) {
     Water water = app.data.water;
     float g = water_growth(water);
     ImGui::BeginGroup();
@@ -153,7 +152,7 @@ void garden_tab(App &app) {
 
 } // namespace
 
-void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, double t) {
+void island_main_panel(App& app, const std::optional<NowPlaying>& now_playing, double t) {
     ImGui::PushID(static_cast<int>(app.tab));
     switch (app.tab) {
     case tab_now:
@@ -183,22 +182,12 @@ void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, d
     ImGui::PopID();
 }
 
-void island_expanded_content(App &app, const std::optional<NowPlaying> &now_playing, double t) {
-    top_bar(app.pinned, app.tab);
-    ui::space(4);
-    ImVec2 min = ImGui::GetCursorScreenPos();
-    float width = ui::available_width();
-    ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + width, min.y + 1),
-                                              ui::draw_color(ui::Color{14, 14, 14, 14}));
-    ui::space(1 + 6);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    // Size (0, 0): the scroll area takes all the remaining space, whatever its content.
-    if (ImGui::BeginChild("##island_panel", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground))
-        island_main_panel(app, now_playing, t);
-    ImGui::EndChild();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
+IslandPanels island_panels() {
+    return IslandPanels{
+        .main_panel = island_main_panel,
+        .is_document =
+            [](const std::filesystem::path& path) { return file_kind_of(path) != FileKind::Other; },
+    };
 }
 
 } // namespace orvi
