@@ -12,12 +12,16 @@
 #include "docs/file_kind.h"
 #include "docs_ui/docs_panel.h"
 #include "media/now_panel.h"
+#include "send_ui/lan_send_tab.h"
+#include "send_ui/send_rules.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
+#include <span>
 
 namespace orvi {
 
@@ -25,7 +29,7 @@ namespace {
 
 constexpr ui::FrameSize full_width{.fill = true};
 
-void now_tab(App& app, const std::optional<NowPlaying>& now_playing) {
+void now_tab(App &app, const std::optional<NowPlaying> &now_playing) {
     LocalTime now = local_now();
     ImGui::BeginGroup();
     now_header(now, app.data, app.clips);
@@ -43,7 +47,7 @@ void now_tab(App& app, const std::optional<NowPlaying>& now_playing) {
     }
 }
 
-void clipboard_tab(App& app, double t) {
+void clipboard_tab(App &app, double t) {
     ImGui::BeginGroup();
     clip_filter(app);
     ImGui::EndGroup();
@@ -51,19 +55,70 @@ void clipboard_tab(App& app, double t) {
     clip_list(app, t);
 }
 
-// The LAN part: offers, the send block, the peers. Drawn here once LAN sending lands.
-void send_tab_lan_blocks(App&) {}
-// The cloud-share card and the transfer rows. Drawn here once the cloud share lands.
-void send_tab_cloud_blocks(App&) {}
+// The LAN part above the cloud share: the offers, the send block, the peers.
+void send_tab_lan_blocks(App &app, const LanTabCopy &lan) {
+    for (const auto &offer : lan.offers) {
+        {
+            ui::StyledFrame frame(ui::FrameStyle::Offer, full_width);
+            offer_row(offer, app.lan);
+        }
+        ui::space(4);
+    }
+    {
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
+        lan_send_tab(app.send_files, app.send_text);
+    }
+    ui::space(6);
+    ImGui::BeginGroup();
+    peers_header(lan.device_name);
+    ImGui::EndGroup();
+    if (lan.peers.empty()) {
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
+        lan_peers_empty(lan.listening);
+        return;
+    }
+    float tile_width = peer_tile_width(ui::available_width());
+    bool something_to_send = has_something_to_send(app.send_files, app.send_text);
+    std::span<const PeerView> peers(lan.peers);
+    for (std::size_t first = 0; first < peers.size(); first += peers_per_row) {
+        std::size_t count = std::min(peers_per_row, peers.size() - first);
+        ImGui::BeginGroup();
+        peer_list(tile_width, something_to_send, app.ctx, app.lan, app.send_files, app.send_text,
+                  peers.subspan(first, count));
+        ImGui::EndGroup();
+    }
+}
 
-void send_tab(App& app) {
-    send_tab_lan_blocks(app);
+// The cloud-share card. Drawn here once the cloud share lands.
+void send_tab_cloud_blocks(App &) {}
+
+// The recent transfers below the cloud share, only while there are any.
+void send_tab_transfers(const LanTabCopy &lan) {
+    if (lan.transfers.empty())
+        return;
+    ui::space(6);
+    ImGui::BeginGroup();
+    recent_header();
+    ImGui::EndGroup();
+    for (const auto &row : lan.transfers) {
+        {
+            ui::StyledFrame frame(ui::FrameStyle::ListRow, full_width);
+            transfer_row(row);
+        }
+        ui::space(2);
+    }
+}
+
+void send_tab(App &app) {
+    LanTabCopy lan = copy_lan_tab(*app.lan.lock(), std::chrono::steady_clock::now());
+    send_tab_lan_blocks(app, lan);
     ui::space(8);
     ui::colored_text("Qua Internet", ui::secondary_text);
     send_tab_cloud_blocks(app);
+    send_tab_transfers(lan);
 }
 
-void notes_tab(App& app) {
+void notes_tab(App &app) {
     ImGui::BeginGroup();
     note_add_row(app.data, app.note_input);
     ImGui::EndGroup();
@@ -93,7 +148,7 @@ void notes_tab(App& app) {
     }
 }
 
-void bookmarks_tab(App& app) {
+void bookmarks_tab(App &app) {
     ImGui::BeginGroup();
     bookmark_add_row(app.data, app.bookmark_input);
     ImGui::EndGroup();
@@ -103,7 +158,7 @@ void bookmarks_tab(App& app) {
     std::vector<Bookmark> bookmarks = app.data.bookmarks;
     std::optional<std::size_t> remove;
     std::size_t row_number = 0;
-    for (const auto& span : bookmark_rows(bookmarks.size())) {
+    for (const auto &span : bookmark_rows(bookmarks.size())) {
         bookmark_list(std::span<const Bookmark>(bookmarks).subspan(span.first, span.count), row_number,
                       bookmark_columns, cell_width, remove);
         ++row_number;
@@ -114,9 +169,9 @@ void bookmarks_tab(App& app) {
 
 // The update row and the general settings, each in a card, 6 points apart. Drawn here once the
 // self-update panel lands.
-void tools_tab_update_and_settings(App&) {}
+void tools_tab_update_and_settings(App &) {}
 
-void tools_tab(App& app) {
+void tools_tab(App &app) {
     {
         ui::StyledFrame card(ui::FrameStyle::Card, full_width);
         docs_panel(app.ctx, app.doc_inputs, app.doc_jobs, app.pdf);
@@ -134,7 +189,7 @@ void tools_tab(App& app) {
     }
     // While a job runs, its row is looked at again every half second.
     if (std::any_of(jobs.begin(), jobs.end(),
-                    [](const DocJob& j) { return j.job_state == DocJobState::Running; }))
+                    [](const DocJob &j) { return j.job_state == DocJobState::Running; }))
         app.ctx.request_repaint_after(0.5);
     ui::space(8);
     quick_launch_tiles();
@@ -142,7 +197,7 @@ void tools_tab(App& app) {
     tools_tab_update_and_settings(app);
 }
 
-void garden_tab(App& app) {
+void garden_tab(App &app) {
     Water water = app.data.water;
     float g = water_growth(water);
     ImGui::BeginGroup();
@@ -152,7 +207,7 @@ void garden_tab(App& app) {
 
 } // namespace
 
-void island_main_panel(App& app, const std::optional<NowPlaying>& now_playing, double t) {
+void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, double t) {
     ImGui::PushID(static_cast<int>(app.tab));
     switch (app.tab) {
     case tab_now:
@@ -185,8 +240,7 @@ void island_main_panel(App& app, const std::optional<NowPlaying>& now_playing, d
 IslandPanels island_panels() {
     return IslandPanels{
         .main_panel = island_main_panel,
-        .is_document =
-            [](const std::filesystem::path& path) { return file_kind_of(path) != FileKind::Other; },
+        .is_document = [](const std::filesystem::path &path) { return file_kind_of(path) != FileKind::Other; },
     };
 }
 
