@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <unistd.h>
 
 namespace orvi::testing {
@@ -87,19 +88,25 @@ struct Island {
         return read_screen_words(last_picture);
     }
 
-    // The "123 456" code drawn right of a word `marker` of the last picture.
+    // The "123 456" code drawn right of a word `marker` of the last picture: the part right of the
+    // word is read again on its own, as words and then as digits only, whose last six are the code.
     std::optional<std::string> code_right_of(const std::vector<ScreenWord>& words,
                                              const std::string& marker) {
+        static const std::regex code(R"((\d{3}) ?(\d{3}))");
         for (const auto& w : words) {
             if (w.text != marker)
                 continue;
+            int left = w.left + w.width, top = w.top - 6, height = w.height + 12;
+            std::smatch m;
+            std::string text = screen_text(read_screen_words(last_picture, left, top, 130, height));
+            if (std::regex_search(text, m, code))
+                return m[1].str() + " " + m[2].str();
             std::string digits;
-            for (const auto& d : read_screen_words(last_picture, w.left + w.width, w.top - 6, 120,
-                                                   w.height + 12, ReadAs::DigitLine))
+            for (const auto& d : read_screen_words(last_picture, left, top, 130, height, ReadAs::DigitLine))
                 digits += d.text;
             std::erase_if(digits, [](char c) { return c < '0' || c > '9'; });
-            if (digits.size() == 6)
-                return digits.substr(0, 3) + " " + digits.substr(3);
+            if (digits.size() >= 6)
+                return digits.substr(digits.size() - 6, 3) + " " + digits.substr(digits.size() - 3);
         }
         return std::nullopt;
     }
@@ -256,7 +263,12 @@ TEST_F(LanPair, AFolderATextAndARefusalGoAcrossWithTheMouseAlone) {
         "offer", [&](const auto& words) { return b->code_right_of(words, "minh"); }, 20s);
     ASSERT_TRUE(b_code) << "B never showed the offer's code";
     a_code = a->wait_for(
-        "waiting", [&](const auto& words) { return a->code_right_of(words, "mã"); }, 20s);
+        "waiting",
+        [&](const auto& words) {
+            auto found = a->code_right_of(words, "mã");
+            return found ? found : a->code_right_of(words, "nhận");
+        },
+        20s);
     ASSERT_TRUE(a_code) << "A's row never showed the code";
     EXPECT_EQ(*a_code, *b_code);
 

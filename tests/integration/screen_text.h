@@ -45,7 +45,8 @@ inline std::vector<ScreenWord> read_screen_words(const std::filesystem::path& pn
         tesseract.insert(tesseract.end(), {"-c", "tessedit_char_whitelist=0123456789"});
     }
     tesseract.push_back("tsv");
-    auto read = run(tesseract);
+    // One thread: as quick on a page this small, and kinder to a busy machine.
+    auto read = run(tesseract, {{"OMP_THREAD_LIMIT", "1"}});
     std::filesystem::remove(prepared);
     if (read.exit_code != 0)
         return words;
