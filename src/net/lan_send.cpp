@@ -5,12 +5,12 @@
 #include "net/line_reader.h"
 #include "secure/handshake.h"
 #include "secure/seal_pipeline.h"
+#include "sys/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -66,27 +66,22 @@ void update_row(Shared<LanState> &state, std::uint64_t id, auto &&change) {
 template <typename Room, typename Take>
 IoResult<void> copy_file(const SendItem &item, std::uint64_t &remaining, Room room, Take take,
                          const std::function<void(std::size_t)> &progress) {
-    errno = 0;
-    std::ifstream file(item.full_path, std::ios::binary);
+    auto file = sys::open_for_reading(item.full_path);
     if (!file)
-        return std::unexpected(std::system_category().message(errno ? errno : EIO));
+        return std::unexpected(file.error());
     while (remaining > 0) {
         auto dest = room();
         if (!dest)
             return std::unexpected(dest.error());
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest->size()));
-        errno = 0;
-        file.read(reinterpret_cast<char *>(dest->data()), static_cast<std::streamsize>(want));
-        auto got = static_cast<std::size_t>(file.gcount());
-        if (got < want && !file.eof())
-            return std::unexpected(std::system_category().message(errno ? errno : EIO));
-        if (got > 0) {
-            if (auto ok = take(got); !ok)
-                return ok;
-            progress(got);
-        }
-        if (got < want)
+        auto got = file->read_some(dest->first(want));
+        if (!got)
+            return std::unexpected(got.error());
+        if (*got == 0)
             break;
+        if (auto ok = take(*got); !ok)
+            return ok;
+        progress(*got);
     }
     // A file that shrank since it was listed still fills its announced length.
     while (remaining > 0) {
