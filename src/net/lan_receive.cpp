@@ -43,7 +43,7 @@ void remove_quietly(const fs::path &path) {
 // free form of that name beside `target`, so that a file at the top of the batch never replaces
 // one that was there. The final path.
 IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std::string_view free_name,
-                                std::uint64_t size, std::vector<std::uint8_t> &buffer, std::uint64_t &bytes,
+                                std::uint64_t size, std::uint64_t &bytes,
                                 Clock::time_point &last_progress, Shared<LanState> &state,
                                 std::uint64_t transfer_id, const ui::RepaintHandle &repaint,
                                 fs::path &made_dir) {
@@ -80,22 +80,6 @@ IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std:
             repaint.request_repaint();
         }
     };
-    // Fills `dest` from the stream as far as the file goes; an early end is an error.
-    auto fill = [&](std::span<std::uint8_t> dest) -> IoResult<std::size_t> {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest.size()));
-        std::size_t have = 0;
-        while (have < want) {
-            auto got = reader.read(dest.subspan(have, want - have));
-            if (!got)
-                return std::unexpected(got.error());
-            if (*got == 0)
-                return std::unexpected(sys::connection_closed_text);
-            have += *got;
-            progress(*got);
-        }
-        return have;
-    };
-
     sys::OpenFile &file = part->file;
     if (size >= bulk_threshold) {
         // The frames are opened on helper threads; the file takes the plaintext where they opened it.
@@ -108,12 +92,16 @@ IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std:
         if (!copied)
             return std::unexpected(copied.error());
     } else {
+        // Written from where the frame was opened, without another copy.
         while (remaining > 0) {
-            auto n = fill(buffer);
-            if (!n)
-                return std::unexpected(n.error());
-            if (auto ok = file.write_all(std::span(buffer).first(*n)); !ok)
+            auto view = reader.read_view(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, max_frame_plaintext)));
+            if (!view)
+                return std::unexpected(view.error());
+            if (view->empty())
+                return std::unexpected(sys::connection_closed_text);
+            if (auto ok = file.write_all(*view); !ok)
                 return std::unexpected(ok.error());
+            progress(view->size());
         }
     }
     if (auto closed = file.close(); !closed)
@@ -232,7 +220,6 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
                                  const ui::RepaintHandle &repaint, std::uint64_t &bytes,
                                  std::uint64_t announced_total) {
     auto last_progress = Clock::now();
-    std::vector<std::uint8_t> buffer(lan_buffer_size);
     std::uint64_t announced_left = announced_total;
     fs::path made_dir;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -269,7 +256,7 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
         }
         for (std::size_t k = 1; k < components->size(); ++k)
             target /= path_from_utf8((*components)[k]);
-        auto landed = receive_file(reader, target, free_name, entry->size, buffer, bytes, last_progress,
+        auto landed = receive_file(reader, target, free_name, entry->size, bytes, last_progress,
                                    state, transfer_id, repaint, made_dir);
         if (!landed)
             return std::unexpected(landed.error());

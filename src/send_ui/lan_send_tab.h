@@ -9,6 +9,7 @@
 #include "ui/repaint.h"
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
