@@ -83,7 +83,12 @@ struct Island {
     std::vector<ScreenWord> look(const std::string& state) {
         last_picture =
             artefact_path("lan-" + state + "-" + (ns.back() == 'a' ? std::string("a") : "b") + ".png");
-        if (!picture_window(env(), last_picture))
+        // The island's part of the screen only, in one step.
+        fs::create_directories(last_picture.parent_path());
+        std::string crop = std::to_string(window_width) + "x" + std::to_string(window_height) + "+" +
+                           std::to_string(window_left) + "+0";
+        if (run({"import", "-window", "root", "-crop", crop, "+repage", last_picture.string()}, env())
+                .exit_code != 0)
             return {};
         return read_screen_words(last_picture);
     }
