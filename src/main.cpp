@@ -1,6 +1,6 @@
 // Orvi Island: the process entry.
 
-#include "app/island.h"
+#include "program/island_start.h"
 
 int main() {
     return orvi::island_main();

@@ -39,6 +39,16 @@ struct WindowRegion {
 
 using AtomicFlag = std::shared_ptr<std::atomic<bool>>;
 
+struct App;
+
+// What the modules above the App add to its frame: the current tab's blocks, and which dropped
+// files the tools tab takes as documents. The program's start-up fills both in; an App without
+// them draws an empty panel and takes no documents.
+struct IslandPanels {
+    void (*main_panel)(App &app, const std::optional<NowPlaying> &now_playing, double t) = nullptr;
+    bool (*is_document)(const std::filesystem::path &path) = nullptr;
+};
+
 struct App {
     // Island window and frame.
     std::optional<sys::NativeWindow> hwnd; // the native window, once the first frame found it
@@ -64,6 +74,7 @@ struct App {
     Receiver<bool> tray_rx;
     AtomicFlag fullscreen = std::make_shared<std::atomic<bool>>(false);
     AtomicFlag wake = std::make_shared<std::atomic<bool>>(false);
+    IslandPanels panels;
 
     // Saved data.
     Data data;

@@ -1,9 +1,7 @@
+#include "app/app.h"
 #include "app/icons.h"
 #include "app/island.h"
 #include "app/pill.h"
-#include "sys/single_instance.h"
-
-#include <cstdio>
 
 namespace orvi {
 
@@ -26,16 +24,18 @@ ui::WindowOptions island_window_options() {
     return options;
 }
 
-int island_main() {
-    // A second copy leaves at once, silently, without signalling the running one.
-    if (!sys::claim_single_instance())
-        return 0;
-    auto result = ui::run_native(island_window_options(), create_app);
-    if (!result) {
-        std::fprintf(stderr, "Error: %s\n", result.error().c_str());
-        return 1;
+void apply_start_tab(App& app, std::optional<std::string_view> orvi_tab) {
+    if (!orvi_tab)
+        return;
+    if (auto tab = parse_tab(*orvi_tab)) {
+        app.tab = *tab;
+        app.expanded = true;
+        app.pinned = true;
     }
-    return 0;
+}
+
+std::array<float, 4> transparent_clear_color() {
+    return {0, 0, 0, 0};
 }
 
 } // namespace orvi

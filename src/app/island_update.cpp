@@ -8,7 +8,6 @@
 #include "app/pill.h"
 #include "app/text.h"
 #include "app/water.h"
-#include "docs/file_kind.h"
 #include "sys/window.h"
 
 #include <imgui.h>
@@ -201,7 +200,7 @@ void route_dropped_files(App& app, const std::vector<std::string>& paths) {
         for (const auto& text : paths) {
             std::filesystem::path path(text);
             std::error_code ec;
-            if (!std::filesystem::exists(path, ec) || file_kind_of(path) == FileKind::Other)
+            if (!std::filesystem::exists(path, ec) || !app.panels.is_document || !app.panels.is_document(path))
                 continue;
             if (std::find(app.doc_inputs.begin(), app.doc_inputs.end(), path) == app.doc_inputs.end())
                 app.doc_inputs.push_back(path);

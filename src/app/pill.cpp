@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/local_time.h"
-#include "app/main_panel.h"
+#include "app/expanded_content.h"
 #include "app/paint.h"
 #include "app/text.h"
 #include "ui/text_style.h"

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -27,10 +26,6 @@ constexpr std::size_t max_text_chars = 200000;
 // Below this, helper threads cost more than they save.
 constexpr std::uint64_t bulk_threshold = 1 << 20;
 
-std::string os_message(int err) {
-    return std::system_category().message(err ? err : EIO);
-}
-
 IoResult<void> send_byte(SecureWriter &writer, std::uint8_t byte) {
     if (auto ok = secure_write_all(writer, std::span(&byte, 1)); !ok)
         return ok;
@@ -42,16 +37,25 @@ void remove_quietly(const fs::path &path) {
     fs::remove_all(path, ec);
 }
 
-// Streams `size` bytes into a part file beside `target` and gives it the final name when complete.
-IoResult<void> receive_file(LineReader &reader, const fs::path &target, std::uint64_t size,
-                            std::vector<std::uint8_t> &buffer, std::uint64_t &bytes,
-                            Clock::time_point &last_progress, Shared<LanState> &state,
-                            std::uint64_t transfer_id, const ui::RepaintHandle &repaint) {
+// Streams `size` bytes into a part file beside `target`, written through the one descriptor that
+// created it, and gives it its name only when it is complete: `target` itself (a file inside a
+// folder of this batch, whose folder is new and ours), or, when `free_name` is given, the first
+// free form of that name beside `target`, so that a file at the top of the batch never replaces
+// one that was there. The final path.
+IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std::string_view free_name,
+                                std::uint64_t size, std::uint64_t &bytes,
+                                Clock::time_point &last_progress, Shared<LanState> &state,
+                                std::uint64_t transfer_id, const ui::RepaintHandle &repaint,
+                                fs::path &made_dir) {
     std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec)
-        return std::unexpected(ec.message());
-    auto part = create_part_file(target);
+    // Files of one folder come one after another: its folder is made once.
+    if (target.parent_path() != made_dir) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec)
+            return std::unexpected(ec.message());
+        made_dir = target.parent_path();
+    }
+    auto part = open_part_file(target);
     if (!part)
         return std::unexpected(part.error());
     struct PartGuard {
@@ -60,7 +64,7 @@ IoResult<void> receive_file(LineReader &reader, const fs::path &target, std::uin
             if (!path.empty())
                 remove_quietly(path);
         }
-    } guard{*part};
+    } guard{part->path};
 
     std::uint64_t remaining = size;
     auto progress = [&](std::size_t n) {
@@ -76,61 +80,45 @@ IoResult<void> receive_file(LineReader &reader, const fs::path &target, std::uin
             repaint.request_repaint();
         }
     };
-    // Fills `dest` from the stream as far as the file goes; an early end is an error.
-    auto fill = [&](std::span<std::uint8_t> dest) -> IoResult<std::size_t> {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest.size()));
-        std::size_t have = 0;
-        while (have < want) {
-            auto got = reader.read(dest.subspan(have, want - have));
-            if (!got)
-                return std::unexpected(got.error());
-            if (*got == 0)
-                return std::unexpected(sys::connection_closed_text);
-            have += *got;
-            progress(*got);
-        }
-        return have;
-    };
-
-    errno = 0;
-    std::ofstream file(*part, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return std::unexpected(os_message(errno));
-    auto write = [&](std::span<const std::uint8_t> bytes) -> IoResult<void> {
-        errno = 0;
-        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!file)
-            return std::unexpected(os_message(errno));
-        return {};
-    };
+    sys::OpenFile &file = part->file;
     if (size >= bulk_threshold) {
-        // The frames are opened on helper threads; this thread only writes what they give it.
+        // The frames are opened on helper threads; the file takes the plaintext where they opened it.
         auto copied = reader.read_bulk(size, [&](std::span<const std::uint8_t> bytes) -> IoResult<void> {
-            if (auto ok = write(bytes); !ok)
+            if (auto ok = file.write_all(bytes); !ok)
                 return ok;
             progress(bytes.size());
             return {};
         });
         if (!copied)
-            return copied;
+            return std::unexpected(copied.error());
     } else {
+        // Written from where the frame was opened, without another copy.
         while (remaining > 0) {
-            auto n = fill(buffer);
-            if (!n)
-                return std::unexpected(n.error());
-            if (auto ok = write(std::span(buffer).first(*n)); !ok)
-                return ok;
+            auto view = reader.read_view(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, max_frame_plaintext)));
+            if (!view)
+                return std::unexpected(view.error());
+            if (view->empty())
+                return std::unexpected(sys::connection_closed_text);
+            if (auto ok = file.write_all(*view); !ok)
+                return std::unexpected(ok.error());
+            progress(view->size());
         }
     }
-    errno = 0;
-    file.close();
-    if (!file)
-        return std::unexpected(os_message(errno));
-    fs::rename(*part, target, ec);
-    if (ec)
-        return std::unexpected(ec.message());
+    if (auto closed = file.close(); !closed)
+        return std::unexpected(closed.error());
+    fs::path landed = target;
+    if (!free_name.empty()) {
+        auto renamed = rename_to_first_free(part->path, target.parent_path(), free_name);
+        if (!renamed)
+            return std::unexpected(renamed.error());
+        landed = *renamed;
+    } else {
+        fs::rename(part->path, target, ec);
+        if (ec)
+            return std::unexpected(ec.message());
+    }
     guard.path.clear();
-    return {};
+    return landed;
 }
 
 void push_failure(Shared<LanState> &state, const ui::RepaintHandle &repaint, const std::string &ip,
@@ -232,8 +220,8 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
                                  const ui::RepaintHandle &repaint, std::uint64_t &bytes,
                                  std::uint64_t announced_total) {
     auto last_progress = Clock::now();
-    std::vector<std::uint8_t> buffer(lan_buffer_size);
     std::uint64_t announced_left = announced_total;
+    fs::path made_dir;
     for (std::uint64_t i = 0; i < count; ++i) {
         auto line = reader.read_line(max_line_bytes);
         if (!line)
@@ -251,23 +239,29 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
 
         const std::string &first = components->front();
         auto known = top_level.find(first);
-        fs::path top;
+        fs::path target;
+        std::string_view free_name;
         if (known != top_level.end()) {
-            top = known->second;
-        } else {
-            auto claimed = claim_top_level(folder, first, components->size() > 1);
+            target = known->second;
+        } else if (components->size() > 1) {
+            auto claimed = claim_top_level(folder, first, true);
             if (!claimed)
                 return std::unexpected(claimed.error());
-            top = *claimed;
-            top_level.emplace(first, top);
+            target = *claimed;
+            top_level.emplace(first, target);
+        } else {
+            // A file at the top gets its free name when it is complete: no placeholder meanwhile.
+            target = folder / path_from_utf8(first);
+            free_name = first;
         }
-        fs::path target = top;
         for (std::size_t k = 1; k < components->size(); ++k)
             target /= path_from_utf8((*components)[k]);
-        if (auto ok = receive_file(reader, target, entry->size, buffer, bytes, last_progress, state,
-                                   transfer_id, repaint);
-            !ok)
-            return ok;
+        auto landed = receive_file(reader, target, free_name, entry->size, bytes, last_progress,
+                                   state, transfer_id, repaint, made_dir);
+        if (!landed)
+            return std::unexpected(landed.error());
+        if (!free_name.empty())
+            top_level.emplace(first, *landed);
     }
     return {};
 }

@@ -5,12 +5,12 @@
 #include "net/line_reader.h"
 #include "secure/handshake.h"
 #include "secure/seal_pipeline.h"
+#include "sys/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -66,27 +66,22 @@ void update_row(Shared<LanState> &state, std::uint64_t id, auto &&change) {
 template <typename Room, typename Take>
 IoResult<void> copy_file(const SendItem &item, std::uint64_t &remaining, Room room, Take take,
                          const std::function<void(std::size_t)> &progress) {
-    errno = 0;
-    std::ifstream file(item.full_path, std::ios::binary);
+    auto file = sys::open_for_reading(item.full_path);
     if (!file)
-        return std::unexpected(std::system_category().message(errno ? errno : EIO));
+        return std::unexpected(file.error());
     while (remaining > 0) {
         auto dest = room();
         if (!dest)
             return std::unexpected(dest.error());
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, dest->size()));
-        errno = 0;
-        file.read(reinterpret_cast<char *>(dest->data()), static_cast<std::streamsize>(want));
-        auto got = static_cast<std::size_t>(file.gcount());
-        if (got < want && !file.eof())
-            return std::unexpected(std::system_category().message(errno ? errno : EIO));
-        if (got > 0) {
-            if (auto ok = take(got); !ok)
-                return ok;
-            progress(got);
-        }
-        if (got < want)
+        auto got = file->read_some(dest->first(want));
+        if (!got)
+            return std::unexpected(got.error());
+        if (*got == 0)
             break;
+        if (auto ok = take(*got); !ok)
+            return ok;
+        progress(*got);
     }
     // A file that shrank since it was listed still fills its announced length.
     while (remaining > 0) {
@@ -103,7 +98,7 @@ IoResult<void> copy_file(const SendItem &item, std::uint64_t &remaining, Room ro
 }
 
 // Streams `size` bytes of the file (zeros past a shortened end) into the sealed stream.
-IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item, std::vector<std::uint8_t> &buffer,
+IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item,
                                std::uint64_t &sent, Clock::time_point &last_progress, Shared<LanState> &state,
                                const ui::RepaintHandle &repaint, std::uint64_t transfer_id) {
     std::uint64_t remaining = item.size;
@@ -128,9 +123,14 @@ IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item, std::
             return ok;
         return pipeline.finish();
     }
-    auto room = [&]() -> IoResult<std::span<std::uint8_t>> { return std::span(buffer); };
-    auto take = [&](std::size_t n) { return secure_write_all(writer, std::span(buffer).first(n)); };
-    return copy_file(item, remaining, room, take, progress);
+    // Read straight into the frame being gathered: small files share frames without a copy.
+    auto room = [&] { return secure_write_room(writer); };
+    auto take = [&](std::size_t n) { return secure_write_commit(writer, n); };
+    if (auto ok = copy_file(item, remaining, room, take, progress); !ok) {
+        (void)secure_write_commit(writer, 0);
+        return ok;
+    }
+    return {};
 }
 
 enum class BatchEnd { Done, Refused };
@@ -165,11 +165,10 @@ IoResult<BatchEnd> run_batch(const std::string &device_name, const std::vector<S
     repaint.request_repaint();
     auto last_progress = Clock::now();
     std::uint64_t sent = 0;
-    std::vector<std::uint8_t> buffer(lan_buffer_size);
     for (const auto &item : items) {
         if (auto ok = write_entry_line(channel->writer, Entry{item.rel, item.size}); !ok)
             return std::unexpected(ok.error());
-        if (auto ok = send_file_bytes(channel->writer, item, buffer, sent, last_progress, state, repaint,
+        if (auto ok = send_file_bytes(channel->writer, item, sent, last_progress, state, repaint,
                                       transfer_id);
             !ok)
             return std::unexpected(ok.error());

@@ -39,6 +39,22 @@ IoResult<std::size_t> LineReader::read(std::span<std::uint8_t> dest) {
     return n;
 }
 
+IoResult<std::span<const std::uint8_t>> LineReader::read_view(std::size_t limit) {
+    if (limit == 0)
+        return std::span<const std::uint8_t>();
+    if (m_pos == m_end) {
+        auto more = fill();
+        if (!more)
+            return std::unexpected(more.error());
+        if (!*more)
+            return std::span<const std::uint8_t>();
+    }
+    std::size_t n = std::min(limit, m_end - m_pos);
+    auto view = std::span<const std::uint8_t>(m_buffer.data() + m_pos, n);
+    m_pos += n;
+    return view;
+}
+
 IoResult<void> LineReader::read_bulk(std::uint64_t size,
                                      const std::function<IoResult<void>(std::span<const std::uint8_t>)> &sink) {
     if (size > 0 && m_pos < m_end) {

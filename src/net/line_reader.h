@@ -26,6 +26,9 @@ public:
     // first error of either. What the buffer holds goes first (on this thread); frames after it
     // are opened on helper threads, which then call the sink, one call at a time. The stream
     // ending first is connection_closed_text.
+    // Up to `limit` of the next bytes where they lie opened in the reader's buffer, valid until the
+    // next call; empty at the end of the stream. Saves the copy that read() makes.
+    IoResult<std::span<const std::uint8_t>> read_view(std::size_t limit);
     IoResult<void> read_bulk(std::uint64_t size,
                              const std::function<IoResult<void>(std::span<const std::uint8_t>)> &sink);
 

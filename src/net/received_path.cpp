@@ -67,25 +67,53 @@ std::pair<std::string, std::string> split_stem_ext(std::string_view name) {
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+namespace {
+
+// The names tried for `name` in dir: the name itself, then "stem (1).ext", "stem (2).ext", …
+fs::path free_name_candidate(const fs::path &dir, std::string_view name, std::uint64_t n) {
+    if (n == 0)
+        return dir / path_from_utf8(name);
+    auto [stem, ext] = split_stem_ext(name);
+    return dir / path_from_utf8(fmt::format("{} ({}){}", stem, n, ext));
+}
+
+} // namespace
+
 std::expected<fs::path, std::string> claim_top_level(const fs::path &dir, std::string_view name,
                                                      bool folder) {
-    auto [stem, ext] = split_stem_ext(name);
-    auto candidate = [&](std::uint64_t n) {
-        return dir / path_from_utf8(n == 0 ? std::string(name) : fmt::format("{} ({}){}", stem, n, ext));
-    };
+    auto candidate = [&](std::uint64_t n) { return free_name_candidate(dir, name, n); };
     return sys::create_first_free(candidate, folder ? sys::NewEntry::Folder : sys::NewEntry::File);
 }
 
-std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {
+std::expected<PartFile, std::string> open_part_file(const fs::path &final_path) {
     std::string base = path_to_utf8(final_path.filename());
     for (std::uint64_t n = 0;; ++n) {
         std::string name = n == 0 ? base + ".orvipart" : fmt::format("{}.{}.orvipart", base, n);
         fs::path path = final_path.parent_path() / path_from_utf8(name);
-        auto created = sys::create_new_file(path);
+        auto created = sys::create_and_open_new_file(path);
         if (created.outcome == sys::CreateOutcome::Created)
-            return path;
+            return PartFile{path, std::move(created.file)};
         if (created.outcome == sys::CreateOutcome::Failed)
             return std::unexpected(created.error);
+    }
+}
+
+std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {
+    auto part = open_part_file(final_path);
+    if (!part)
+        return std::unexpected(part.error());
+    return part->path;
+}
+
+std::expected<fs::path, std::string> rename_to_first_free(const fs::path &from, const fs::path &dir,
+                                                          std::string_view name) {
+    for (std::uint64_t n = 0;; ++n) {
+        fs::path to = free_name_candidate(dir, name, n);
+        auto renamed = sys::rename_no_replace(from, to);
+        if (renamed.outcome == sys::CreateOutcome::Created)
+            return to;
+        if (renamed.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(renamed.error);
     }
 }
 

@@ -2,6 +2,8 @@
 // Where a received file lands: the peer's relative path checked component by component, and a
 // free top-level name in the received-files folder.
 
+#include "sys/files.h"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -28,5 +30,18 @@ std::expected<std::filesystem::path, std::string> claim_top_level(const std::fil
 
 // Creates a new, empty part file beside `final_path` ("name.orvipart", "name.1.orvipart", …).
 std::expected<std::filesystem::path, std::string> create_part_file(const std::filesystem::path &final_path);
+
+// A part file created as create_part_file does and kept open for writing.
+struct PartFile {
+    std::filesystem::path path;
+    sys::OpenFile file;
+};
+std::expected<PartFile, std::string> open_part_file(const std::filesystem::path &final_path);
+
+// Gives the complete file `from` the first free name of `name` in dir, as claim_top_level would
+// choose it, in one step per name tried, so that no existing file is ever replaced.
+std::expected<std::filesystem::path, std::string> rename_to_first_free(const std::filesystem::path &from,
+                                                                       const std::filesystem::path &dir,
+                                                                       std::string_view name);
 
 } // namespace orvi

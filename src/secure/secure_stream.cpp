@@ -89,6 +89,30 @@ IoResult<void> secure_write_all(SecureWriter &writer, std::span<const std::uint8
     return {};
 }
 
+IoResult<std::span<std::uint8_t>> secure_write_room(SecureWriter &writer) {
+    if (writer.room_open)
+        writer.pending.resize(writer.room_start);
+    writer.room_open = false;
+    if (writer.pending.size() >= max_frame_plaintext) {
+        if (auto sent = flush_sealed(writer, max_frame_plaintext); !sent)
+            return std::unexpected(sent.error());
+    }
+    writer.room_start = writer.pending.size();
+    writer.pending.resize(max_frame_plaintext);
+    writer.room_open = true;
+    return std::span(writer.pending).subspan(writer.room_start);
+}
+
+IoResult<void> secure_write_commit(SecureWriter &writer, std::size_t n) {
+    if (!writer.room_open)
+        return {};
+    writer.room_open = false;
+    writer.pending.resize(writer.room_start + std::min(n, max_frame_plaintext - writer.room_start));
+    if (writer.pending.size() >= max_frame_plaintext)
+        return flush_sealed(writer, max_frame_plaintext);
+    return {};
+}
+
 IoResult<void> secure_write_all(SecureWriter &writer, std::string_view bytes) {
     return secure_write_all(writer,
                             std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));

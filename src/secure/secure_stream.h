@@ -45,6 +45,8 @@ struct SecureWriter {
     sys::TcpStream stream;
     std::uint64_t frame_counter = 0;
     std::vector<std::uint8_t> frame; // the sealed frame being sent, reused
+    std::size_t room_start = 0;      // pending bytes before the room that secure_write_room gave
+    bool room_open = false;          // a room was given and not yet committed
 };
 
 SecureReader make_secure_reader(AeadKey cipher, sys::TcpStream stream);
@@ -53,6 +55,12 @@ SecureWriter make_secure_writer(AeadKey cipher, sys::TcpStream stream);
 // Buffers the bytes and sends every full 65,536-byte frame that gathers.
 IoResult<void> secure_write_all(SecureWriter &writer, std::span<const std::uint8_t> bytes);
 IoResult<void> secure_write_all(SecureWriter &writer, std::string_view bytes);
+// Room for the next bytes right in the writer's pending frame (1 … 65,536 bytes), sending a full
+// frame first; valid until secure_write_commit, which must follow before any other kind of write.
+// A room asked for again without a commit between is given anew, the first one left unwritten.
+IoResult<std::span<std::uint8_t>> secure_write_room(SecureWriter &writer);
+// The first n bytes of the last room hold data: they are written as secure_write_all would write them.
+IoResult<void> secure_write_commit(SecureWriter &writer, std::size_t n);
 // Seals the first n pending bytes as one frame and sends it.
 IoResult<void> flush_sealed(SecureWriter &writer, std::size_t n);
 // Flushes everything pending, when anything is.

@@ -1,12 +1,15 @@
 #pragma once
 // File operations whose exact semantics matter: exclusive creation and durable writes.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvi::sys {
 
@@ -19,6 +22,40 @@ struct CreateResult {
 
 // Creates an empty file that did not exist before, in one step (O_EXCL / CREATE_NEW).
 CreateResult create_new_file(const std::filesystem::path& path);
+
+// An open file, read or written through its own handle and closed when it goes.
+class OpenFile {
+public:
+    OpenFile() = default;
+    explicit OpenFile(std::intptr_t handle) : m_handle(handle) {}
+    OpenFile(OpenFile&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+
+    // Up to dest.size() bytes; 0 at the end of the file.
+    std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> dest);
+    std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes);
+    // Closes the file and reports what the system said about the last writes.
+    std::expected<void, std::string> close();
+    bool valid() const { return m_handle >= 0; }
+
+private:
+    std::intptr_t m_handle = -1;
+};
+
+struct CreateOpenResult {
+    CreateOutcome outcome = CreateOutcome::Failed;
+    std::string error; // the system's message when Failed
+    OpenFile file;     // open for writing when Created
+};
+
+// Creates a file that did not exist before and opens it for writing, in one step.
+CreateOpenResult create_and_open_new_file(const std::filesystem::path& path);
+
+// Opens an existing file for reading.
+std::expected<OpenFile, std::string> open_for_reading(const std::filesystem::path& path);
 
 enum class NewEntry { File, Folder };
 

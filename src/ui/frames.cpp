@@ -20,6 +20,8 @@ FrameLook frame_look(FrameStyle style) {
         return {10, 10, 8, 8, panel_fill, 10, 0, {}};
     case FrameStyle::ToolTile:
         return {10, 10, 12, 12, panel_fill, 12, 0, {}};
+    case FrameStyle::PeerTile:
+        return {10, 10, 10, 10, panel_fill, 12, 0, {}};
     }
     return {12, 12, 12, 12, panel_fill, 12, 0, {}};
 }

@@ -43,6 +43,7 @@ enum class FrameStyle : std::uint8_t {
     Offer,        // margins 12, radius 12, blue fill with a 1-point blue stroke
     BookmarkCell, // margins 10, 10, 8, 8, radius 10
     ToolTile,     // margins 10, 10, 12, 12, radius 12
+    PeerTile,     // margins 10 on every side, radius 12
 };
 
 struct FrameLook {

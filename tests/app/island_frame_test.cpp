@@ -5,6 +5,7 @@
 
 #include "app/notice.h"
 #include "app/pill.h"
+#include "program/main_panel.h"
 #include "support/temp_dir.h"
 
 #include <cmath>
@@ -330,6 +331,7 @@ TEST_F(DroppedFiles, OnTheSendTabJoinTheSendListOnce) {
 TEST_F(DroppedFiles, OnTheToolsTabOnlyExistingFilesOfAKnownKind) {
     app.expanded = true;
     app.tab = tab_tools;
+    app.panels = island_panels();
     std::string pdf = file("x.pdf"), docx = file("y.DOCX"), txt = file("z.txt");
     std::filesystem::create_directory(dir / "folder");
     route_dropped_files(app, {pdf, (dir / "folder").string(), txt, (dir / "gone.pdf").string(), docx, pdf});

@@ -105,6 +105,16 @@ TEST_F(HostileSender, CloseInsideTheSecondFileRemovesBoth) {
     expect_nothing_written();
 }
 
+// A file at the top of the batch takes its name only once complete: cut off, it leaves neither a
+// placeholder under its name nor its part file.
+TEST_F(HostileSender, CloseInsideATopLevelFileLeavesNoPlaceholder) {
+    offer(1, 10);
+    entry_line_raw("{\"rel\":\"báo cáo.pdf\",\"size\":10}\n12345");
+    finish();
+    EXPECT_EQ(failure(), "kết nối bị ngắt");
+    expect_nothing_written();
+}
+
 // Bodies this large are opened on worker threads; a failure there must end the batch the same way.
 struct LargeBody : HostileSender {
     std::string body = random_bytes(3 * 1024 * 1024, 11);

@@ -79,5 +79,22 @@ TEST(ReceivedPath, PartFilesTakeAFreeName) {
     EXPECT_EQ(testing::read_file(dir / "a.txt.orvipart"), "someone else's");
 }
 
+TEST(ReceivedPath, ACompleteFileTakesTheFirstFreeNameAndReplacesNothing) {
+    testing::TempDir dir;
+    testing::write_file(dir / "report.pdf", "old");
+    fs::create_directory(dir / "report (1).pdf");
+    auto part = open_part_file(dir / "report.pdf");
+    ASSERT_TRUE(part);
+    ASSERT_TRUE(part->file.write_all(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>("new"), 3)));
+    ASSERT_TRUE(part->file.close());
+    auto landed = rename_to_first_free(part->path, dir.path(), "report.pdf");
+    ASSERT_TRUE(landed) << landed.error();
+    EXPECT_EQ(landed->filename(), "report (2).pdf");
+    EXPECT_EQ(testing::read_file(*landed), "new");
+    EXPECT_EQ(testing::read_file(dir / "report.pdf"), "old");
+    EXPECT_FALSE(fs::exists(part->path));
+}
+
 } // namespace
 } // namespace orvi

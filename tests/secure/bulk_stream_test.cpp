@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <chrono>
 #include <future>
 #include <numeric>
@@ -128,6 +130,38 @@ TEST(SealPipeline, WireIsByteForByteThatOfTheSingleThreadedWriter) {
         ASSERT_TRUE(flush_pending(capture.writer));
         EXPECT_TRUE(capture.take() == plain_wire(prefix, body, suffix)) << c.prefix << "+" << c.body;
     }
+}
+
+// Bytes read straight into the writer's room make the same wire as secure_write_all, also when
+// a room is asked for again without a commit, or committed only in part.
+TEST(SecureWriteRoom, WireIsByteForByteThatOfWriteAll) {
+    auto prefix = pattern(37, 1);
+    auto body = pattern(3 * 65536 + 4000, 2);
+    auto suffix = pattern(300, 3);
+    WireCapture capture;
+    ASSERT_TRUE(secure_write_all(capture.writer, prefix));
+    std::size_t at = 0, step = 1;
+    while (at < body.size()) {
+        auto room = secure_write_room(capture.writer);
+        ASSERT_TRUE(room);
+        ASSERT_FALSE(room->empty());
+        if (step % 5 == 0) {
+            // A room given up: the next one starts where this one did.
+            std::memset(room->data(), 0xee, room->size());
+            ++step;
+            continue;
+        }
+        std::size_t n = std::min({body.size() - at, room->size(), step});
+        std::memcpy(room->data(), body.data() + at, n);
+        ASSERT_TRUE(secure_write_commit(capture.writer, n));
+        at += n;
+        step = step * 3 + 1;
+        if (step > 100000)
+            step = 2;
+    }
+    ASSERT_TRUE(secure_write_all(capture.writer, suffix));
+    ASSERT_TRUE(flush_pending(capture.writer));
+    EXPECT_TRUE(capture.take() == plain_wire(prefix, body, suffix));
 }
 
 TEST(SealPipeline, PeerClosingInTheMiddleFailsTheBodyWithoutHanging) {

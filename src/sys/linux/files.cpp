@@ -8,6 +8,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvi::sys {
 
@@ -39,6 +40,69 @@ std::string errno_text() {
 }
 
 } // namespace
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+        if (m_handle >= 0)
+            ::close(static_cast<int>(m_handle));
+        m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+}
+
+OpenFile::~OpenFile() {
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+}
+
+std::expected<std::size_t, std::string> OpenFile::read_some(std::span<std::uint8_t> dest) {
+    while (true) {
+        ssize_t n = ::read(static_cast<int>(m_handle), dest.data(), dest.size());
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return std::unexpected(errno_text());
+    }
+}
+
+std::expected<void, std::string> OpenFile::write_all(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(static_cast<int>(m_handle), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(errno_text());
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::expected<void, std::string> OpenFile::close() {
+    int fd = static_cast<int>(std::exchange(m_handle, -1));
+    if (fd < 0)
+        return {};
+    if (::close(fd) != 0)
+        return std::unexpected(errno_text());
+    return {};
+}
+
+CreateOpenResult create_and_open_new_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return {CreateOutcome::Exists, {}, {}};
+        return {CreateOutcome::Failed, errno_text(), {}};
+    }
+    return {CreateOutcome::Created, {}, OpenFile(fd)};
+}
+
+std::expected<OpenFile, std::string> open_for_reading(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errno_text());
+    return OpenFile(fd);
+}
 
 CreateResult create_new_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

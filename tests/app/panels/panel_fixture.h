@@ -3,8 +3,9 @@
 // of every save the panels make.
 
 #include "app/app.h"
-#include "app/main_panel.h"
+#include "app/expanded_content.h"
 #include "app/panel_save.h"
+#include "program/main_panel.h"
 
 #include "support/imgui_headless.h"
 #include "support/temp_dir.h"
@@ -19,7 +20,7 @@ namespace orvi {
 
 class PanelTest : public ::testing::Test {
 protected:
-    explicit PanelTest(ImVec2 size = ImVec2(560, 440)) : gui(size), m_size(size) {}
+    explicit PanelTest(ImVec2 size = ImVec2(560, 440)) : gui(size), m_size(size) { app.panels = island_panels(); }
 
     void SetUp() override {
         // Nothing here may touch the real user's files.

@@ -1,3 +1,5 @@
+#include "program/island_start.h"
+
 #include "app/app.h"
 #include "app/clip_history.h"
 #include "app/clipboard_watcher.h"
@@ -10,10 +12,13 @@
 #include "base/utf8.h"
 #include "media/media_watcher.h"
 #include "net/lan_start.h"
+#include "program/main_panel.h"
 #include "sys/desktop.h"
+#include "sys/single_instance.h"
 
 #include <imgui.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace orvi {
@@ -39,23 +44,10 @@ private:
 
 } // namespace
 
-void apply_start_tab(App& app, std::optional<std::string_view> orvi_tab) {
-    if (!orvi_tab)
-        return;
-    if (auto tab = parse_tab(*orvi_tab)) {
-        app.tab = *tab;
-        app.expanded = true;
-        app.pinned = true;
-    }
-}
-
-std::array<float, 4> transparent_clear_color() {
-    return {0, 0, 0, 0};
-}
-
 std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
     auto app = std::make_unique<App>();
     app->ctx = ctx;
+    app->panels = island_panels();
     auto repaint_cb = [ctx] { ctx.request_repaint(); };
 
     install_island_fonts();
@@ -99,6 +91,18 @@ std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
 
 std::unique_ptr<ui::Application> create_app(ui::CreationContext& context) {
     return std::make_unique<IslandApp>(app_new(context.repaint));
+}
+
+int island_main() {
+    // A second copy leaves at once, silently, without signalling the running one.
+    if (!sys::claim_single_instance())
+        return 0;
+    auto result = ui::run_native(island_window_options(), create_app);
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace orvi

@@ -1,4 +1,4 @@
-#include "app/main_panel.h"
+#include "program/main_panel.h"
 
 #include "app/app.h"
 #include "app/bookmarks_panel.h"
@@ -7,18 +7,21 @@
 #include "app/notes_panel.h"
 #include "app/panel_save.h"
 #include "app/quick_launch.h"
-#include "app/top_bar.h"
 #include "app/water.h"
 #include "app/water_garden.h"
+#include "docs/file_kind.h"
 #include "docs_ui/docs_panel.h"
 #include "media/now_panel.h"
+#include "send_ui/lan_send_tab.h"
+#include "send_ui/send_rules.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <span>
 
 namespace orvi {
 
@@ -52,16 +55,67 @@ void clipboard_tab(App &app, double t) {
     clip_list(app, t);
 }
 
-// The LAN part: offers, the send block, the peers. Drawn here once LAN sending lands.
-void send_tab_lan_blocks(App &) {}
-// The cloud-share card and the transfer rows. Drawn here once the cloud share lands.
+// The LAN part above the cloud share: the offers, the send block, the peers.
+void send_tab_lan_blocks(App &app, const LanTabCopy &lan) {
+    for (const auto &offer : lan.offers) {
+        {
+            ui::StyledFrame frame(ui::FrameStyle::Offer, full_width);
+            offer_row(offer, app.lan);
+        }
+        ui::space(4);
+    }
+    {
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
+        lan_send_tab(app.send_files, app.send_text);
+    }
+    ui::space(6);
+    ImGui::BeginGroup();
+    peers_header(lan.device_name);
+    ImGui::EndGroup();
+    if (lan.peers.empty()) {
+        ui::StyledFrame card(ui::FrameStyle::Card, full_width);
+        lan_peers_empty(lan.listening);
+        return;
+    }
+    float tile_width = peer_tile_width(ui::available_width());
+    bool something_to_send = has_something_to_send(app.send_files, app.send_text);
+    std::span<const PeerView> peers(lan.peers);
+    for (std::size_t first = 0; first < peers.size(); first += peers_per_row) {
+        std::size_t count = std::min(peers_per_row, peers.size() - first);
+        ImGui::BeginGroup();
+        peer_list(tile_width, something_to_send, app.ctx, app.lan, app.send_files, app.send_text,
+                  peers.subspan(first, count));
+        ImGui::EndGroup();
+    }
+}
+
+// The cloud-share card. Drawn here once the cloud share lands.
 void send_tab_cloud_blocks(App &) {}
 
+// The recent transfers below the cloud share, only while there are any.
+void send_tab_transfers(const LanTabCopy &lan) {
+    if (lan.transfers.empty())
+        return;
+    ui::space(6);
+    ImGui::BeginGroup();
+    recent_header();
+    ImGui::EndGroup();
+    for (const auto &row : lan.transfers) {
+        {
+            ui::StyledFrame frame(ui::FrameStyle::ListRow, full_width);
+            transfer_row(row);
+        }
+        ui::space(2);
+    }
+}
+
 void send_tab(App &app) {
-    send_tab_lan_blocks(app);
+    LanTabCopy lan = copy_lan_tab(*app.lan.lock(), std::chrono::steady_clock::now());
+    send_tab_lan_blocks(app, lan);
     ui::space(8);
     ui::colored_text("Qua Internet", ui::secondary_text);
     send_tab_cloud_blocks(app);
+    send_tab_transfers(lan);
 }
 
 void notes_tab(App &app) {
@@ -183,22 +237,11 @@ void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, d
     ImGui::PopID();
 }
 
-void island_expanded_content(App &app, const std::optional<NowPlaying> &now_playing, double t) {
-    top_bar(app.pinned, app.tab);
-    ui::space(4);
-    ImVec2 min = ImGui::GetCursorScreenPos();
-    float width = ui::available_width();
-    ImGui::GetWindowDrawList()->AddRectFilled(min, ImVec2(min.x + width, min.y + 1),
-                                              ui::draw_color(ui::Color{14, 14, 14, 14}));
-    ui::space(1 + 6);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    // Size (0, 0): the scroll area takes all the remaining space, whatever its content.
-    if (ImGui::BeginChild("##island_panel", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground))
-        island_main_panel(app, now_playing, t);
-    ImGui::EndChild();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
+IslandPanels island_panels() {
+    return IslandPanels{
+        .main_panel = island_main_panel,
+        .is_document = [](const std::filesystem::path &path) { return file_kind_of(path) != FileKind::Other; },
+    };
 }
 
 } // namespace orvi
