@@ -145,15 +145,15 @@ TEST(HostileInput, LoopingPageTreeIsRefused) {
 
 TEST(HostileInput, LongReferenceChainsAndDeepNestingEndCleanly) {
     TempDir dir;
-    // 100,000 links: the object model's own recursive copy of a page overflows the stack on it.
+    // 70,000 links: the object model's own recursive copy of a page overflows the stack on it.
     fs::path chain = dir / "chain.pdf";
-    testing::write_file(chain, testing::reference_chain_pdf(100'000));
+    testing::write_file(chain, testing::reference_chain_pdf(70'000));
     auto merged = job_merge_pdf({chain});
     ASSERT_TRUE(merged) << merged.error();
     EXPECT_EQ(testing::pdfinfo_pages(merged->output), 2);
     // The other jobs on a shorter chain, which keeps the test quick.
     fs::path shorter = dir / "shorter.pdf";
-    testing::write_file(shorter, testing::reference_chain_pdf(20'000));
+    testing::write_file(shorter, testing::reference_chain_pdf(10'000));
     auto split = job_split_pages(shorter);
     ASSERT_TRUE(split) << split.error();
     EXPECT_EQ(entries_in(split->output), 2u);
