@@ -15,7 +15,7 @@
 
 using namespace orvi;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size > 100000)
         return 0; // everything must fit the socket buffer, as nobody reads while the script is written
     auto ends = sys::stream_pair_for_testing();

@@ -12,8 +12,8 @@
 
 using namespace orvi;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char *>(data), size);
     if (auto hello = parse_hello(text)) {
         // What was read must write back as a line that reads the same.
         auto again = parse_hello(hello_line(*hello));
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto entry = parse_entry(text)) {
         if (auto parts = sanitise_rel(entry->rel)) {
-            for (const auto& part : *parts)
+            for (const auto &part : *parts)
                 if (part.empty() || part == "." || part == ".." ||
                     part.find_first_of("/\\") != std::string::npos || part.find('\0') != std::string::npos)
                     std::abort();

@@ -56,9 +56,7 @@ const ToolRow& row_of(DocTool tool) {
     return tool_table[tool];
 }
 
-JobOutcome missing_tool() {
-    return std::unexpected(std::string(tool_missing_text));
-}
+JobOutcome missing_tool() { return std::unexpected(std::string(tool_missing_text)); }
 
 DocJobFn per_file_job(DocTool tool, fs::path input) {
     switch (tool) {
@@ -94,15 +92,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string_view tool_button_text(DocTool tool) {
-    return row_of(tool).text;
-}
-std::span<const FileKind> tool_accepted_kinds(DocTool tool) {
-    return row_of(tool).kinds;
-}
-ToolForm tool_form(DocTool tool) {
-    return row_of(tool).form;
-}
+std::string_view tool_button_text(DocTool tool) { return row_of(tool).text; }
+std::span<const FileKind> tool_accepted_kinds(DocTool tool) { return row_of(tool).kinds; }
+ToolForm tool_form(DocTool tool) { return row_of(tool).form; }
 
 std::vector<ToolButton> docs_tool_button_list(std::span<const fs::path> inputs) {
     std::array<std::size_t, 7> count{};
@@ -158,8 +150,7 @@ std::vector<PlannedJob> plan_doc_jobs(DocTool tool, std::span<const fs::path> in
     case ToolForm::PerFile:
         for (fs::path& input : collected) {
             std::string name = input.has_filename() ? path_to_utf8(input.filename()) : std::string();
-            jobs.push_back(
-                {fmt::format(fmt::runtime(row.label), name), per_file_job(tool, std::move(input))});
+            jobs.push_back({fmt::format(fmt::runtime(row.label), name), per_file_job(tool, std::move(input))});
         }
         break;
     case ToolForm::Batch: {

@@ -16,15 +16,15 @@ struct KindRow {
 };
 
 constexpr KindRow kind_table[] = {
-    {"doc", FileKind::Word},        {"docx", FileKind::Word},      {"docm", FileKind::Word},
-    {"rtf", FileKind::Word},        {"odt", FileKind::Word},       {"xls", FileKind::Excel},
-    {"xlsx", FileKind::Excel},      {"xlsm", FileKind::Excel},     {"csv", FileKind::Excel},
-    {"ods", FileKind::Excel},       {"ppt", FileKind::PowerPoint}, {"pptx", FileKind::PowerPoint},
+    {"doc", FileKind::Word},   {"docx", FileKind::Word},        {"docm", FileKind::Word},
+    {"rtf", FileKind::Word},   {"odt", FileKind::Word},         {"xls", FileKind::Excel},
+    {"xlsx", FileKind::Excel}, {"xlsm", FileKind::Excel},       {"csv", FileKind::Excel},
+    {"ods", FileKind::Excel},  {"ppt", FileKind::PowerPoint},   {"pptx", FileKind::PowerPoint},
     {"pptm", FileKind::PowerPoint}, {"odp", FileKind::PowerPoint}, {"pdf", FileKind::Pdf},
-    {"jpg", FileKind::Image},       {"jpeg", FileKind::Image},     {"png", FileKind::Image},
-    {"bmp", FileKind::Image},       {"gif", FileKind::Image},      {"tif", FileKind::Image},
-    {"tiff", FileKind::Image},      {"webp", FileKind::Image},     {"heic", FileKind::Heic},
-    {"heif", FileKind::Heic},       {"hif", FileKind::Heic},
+    {"jpg", FileKind::Image},  {"jpeg", FileKind::Image},       {"png", FileKind::Image},
+    {"bmp", FileKind::Image},  {"gif", FileKind::Image},        {"tif", FileKind::Image},
+    {"tiff", FileKind::Image}, {"webp", FileKind::Image},       {"heic", FileKind::Heic},
+    {"heif", FileKind::Heic},  {"hif", FileKind::Heic},
 };
 
 } // namespace

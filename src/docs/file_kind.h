@@ -8,15 +8,7 @@
 
 namespace orvi {
 
-enum class FileKind : std::uint8_t {
-    Word = 0,
-    Excel = 1,
-    PowerPoint = 2,
-    Pdf = 3,
-    Image = 4,
-    Heic = 5,
-    Other = 6
-};
+enum class FileKind : std::uint8_t { Word = 0, Excel = 1, PowerPoint = 2, Pdf = 3, Image = 4, Heic = 5, Other = 6 };
 
 FileKind file_kind_of(const std::filesystem::path& path);
 

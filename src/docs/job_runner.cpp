@@ -14,9 +14,7 @@ std::atomic<std::uint64_t> job_counter{1};
 
 } // namespace
 
-std::uint64_t next_job_number() {
-    return job_counter.fetch_add(1, std::memory_order_relaxed);
-}
+std::uint64_t next_job_number() { return job_counter.fetch_add(1, std::memory_order_relaxed); }
 
 void insert_job_row(DocJobList& jobs, std::string label, std::uint64_t job_id) {
     jobs.insert(jobs.begin(), DocJob{std::move(label), std::string(job_running_text), std::nullopt, job_id,
@@ -27,8 +25,7 @@ void insert_job_row(DocJobList& jobs, std::string label, std::uint64_t job_id) {
 }
 
 void store_job_outcome(DocJobList& jobs, std::uint64_t job_id, JobOutcome outcome) {
-    auto row =
-        std::find_if(jobs.begin(), jobs.end(), [&](const DocJob& job) { return job.job_id == job_id; });
+    auto row = std::find_if(jobs.begin(), jobs.end(), [&](const DocJob& job) { return job.job_id == job_id; });
     if (row == jobs.end())
         return;
     if (outcome) {
@@ -69,8 +66,7 @@ void start_doc_jobs(std::vector<PlannedJob> planned, const Shared<DocJobList>& d
 }
 
 bool any_job_running(const DocJobList& jobs) {
-    return std::any_of(jobs.begin(), jobs.end(),
-                       [](const DocJob& job) { return job.job_state == DocJobState::Running; });
+    return std::any_of(jobs.begin(), jobs.end(), [](const DocJob& job) { return job.job_state == DocJobState::Running; });
 }
 
 } // namespace orvi

@@ -26,8 +26,9 @@ std::filesystem::path unique_output_path(const std::filesystem::path& dir, std::
 // Picks the first free name by the same rule and creates it in the same step (an empty file, or a
 // folder when ext is empty), so two jobs running at once never aim at one output and no existing
 // file is overwritten. The error is the system's message.
-std::expected<std::filesystem::path, std::string>
-create_unique_output(const std::filesystem::path& dir, std::string_view stem, std::string_view ext);
+std::expected<std::filesystem::path, std::string> create_unique_output(const std::filesystem::path& dir,
+                                                                       std::string_view stem,
+                                                                       std::string_view ext);
 
 // An output that a job has created and is writing: removed again unless the job keeps it,
 // so a failed job leaves no partial file behind.

@@ -52,9 +52,7 @@ constexpr std::string_view page_break = R"(<w:p><w:r><w:br w:type="page"/></w:r>
 constexpr std::string_view no_text_layer =
     "PDF này không có lớp chữ (có thể là ảnh quét), chưa chuyển được sang Word";
 
-bool is_removed_control(char32_t c) {
-    return (c <= 0x1F && c != 0x09) || (c >= 0x7F && c <= 0x9F);
-}
+bool is_removed_control(char32_t c) { return (c <= 0x1F && c != 0x09) || (c >= 0x7F && c <= 0x9F); }
 
 void append_line(std::string& body, std::u32string_view line) {
     while (!line.empty() && is_white_space(line.back()))
@@ -77,14 +75,11 @@ bool has_visible_text(const std::string& text) {
     return false;
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 void silence_poppler() {
     static std::once_flag once;
-    std::call_once(once,
-                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 // Each page's text from poppler; a page it cannot give comes out empty.
@@ -97,8 +92,7 @@ std::vector<std::string> page_texts_of(const std::string& bytes, std::size_t pag
     // A locked document cannot be asked for its pages.
     if (!doc || doc->is_locked())
         return texts;
-    std::size_t shown =
-        std::min<std::size_t>(page_count, static_cast<std::size_t>(std::max(doc->pages(), 0)));
+    std::size_t shown = std::min<std::size_t>(page_count, static_cast<std::size_t>(std::max(doc->pages(), 0)));
     for (std::size_t i = 0; i < shown; ++i) {
         std::unique_ptr<poppler::page> page(doc->create_page(static_cast<int>(i)));
         if (!page)
@@ -148,8 +142,8 @@ std::string word_body(const std::vector<std::string>& page_texts) {
 }
 
 std::vector<std::uint8_t> word_package(const std::vector<std::string>& page_texts) {
-    std::string document =
-        fmt::format("{}{}{}{}", xml_declaration, document_head, word_body(page_texts), document_tail);
+    std::string document = fmt::format("{}{}{}{}", xml_declaration, document_head, word_body(page_texts),
+                                       document_tail);
     std::vector<ZipEntry> entries{
         {"[Content_Types].xml", bytes_of(fmt::format("{}{}", xml_declaration, content_types_tail))},
         {"_rels/.rels", bytes_of(fmt::format("{}{}", xml_declaration, relationships_tail))},
@@ -186,8 +180,8 @@ JobOutcome job_pdf_to_word(const fs::path& input) {
     if (!output)
         return std::unexpected(output.error());
     PendingOutput pending(*output);
-    auto written = write_output_bytes(
-        *output, std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
+    auto written =
+        write_output_bytes(*output, std::string_view(reinterpret_cast<const char*>(package.data()), package.size()));
     if (!written)
         return std::unexpected(written.error());
     pending.keep();

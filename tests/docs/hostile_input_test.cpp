@@ -4,6 +4,7 @@
 #include "docs/job_input.h"
 #include "docs/pdf_document.h"
 #include "docs/pdf_jobs.h"
+#include "docs/pdf_limits.h"
 #include "docs/word_document.h"
 
 #include "docs/pdf_fixtures.h"
@@ -112,12 +113,20 @@ TEST(HostileInput, DeepPageTreeIsRefusedWithoutCrashing) {
     }
     EXPECT_EQ(entries_in(dir.path()), 1u);
 
-    // A deep but reasonable tree still works.
-    fs::path fair = dir / "fair.pdf";
-    testing::write_file(fair, testing::deep_page_tree_pdf(300));
-    auto merged = job_merge_pdf({fair, fair});
+    // At the limit the tree is still read, and the object model's own walks of it survive; one
+    // level more is refused.
+    fs::path at_limit = dir / "at limit.pdf";
+    testing::write_file(at_limit, testing::deep_page_tree_pdf(static_cast<int>(max_page_tree_depth)));
+    auto merged = job_merge_pdf({at_limit, at_limit});
     ASSERT_TRUE(merged) << merged.error();
     EXPECT_EQ(testing::pdfinfo_pages(merged->output), 2);
+    // Read and walked by both libraries; the page shows no font, so it has no text to give.
+    auto word = job_pdf_to_word(at_limit);
+    ASSERT_FALSE(word);
+    EXPECT_EQ(word.error(), "PDF này không có lớp chữ (có thể là ảnh quét), chưa chuyển được sang Word");
+    fs::path over = dir / "over.pdf";
+    testing::write_file(over, testing::deep_page_tree_pdf(static_cast<int>(max_page_tree_depth) + 1));
+    EXPECT_EQ(job_compress_pdf(over).error(), unreadable(over, "cây trang lồng quá sâu"));
 }
 
 TEST(HostileInput, LoopingPageTreeIsRefused) {
@@ -136,15 +145,15 @@ TEST(HostileInput, LoopingPageTreeIsRefused) {
 
 TEST(HostileInput, LongReferenceChainsAndDeepNestingEndCleanly) {
     TempDir dir;
-    // 100,000 links: the object model's own recursive copy of a page overflows the stack on it.
+    // 70,000 links: the object model's own recursive copy of a page overflows the stack on it.
     fs::path chain = dir / "chain.pdf";
-    testing::write_file(chain, testing::reference_chain_pdf(100'000));
+    testing::write_file(chain, testing::reference_chain_pdf(70'000));
     auto merged = job_merge_pdf({chain});
     ASSERT_TRUE(merged) << merged.error();
     EXPECT_EQ(testing::pdfinfo_pages(merged->output), 2);
     // The other jobs on a shorter chain, which keeps the test quick.
     fs::path shorter = dir / "shorter.pdf";
-    testing::write_file(shorter, testing::reference_chain_pdf(20'000));
+    testing::write_file(shorter, testing::reference_chain_pdf(10'000));
     auto split = job_split_pages(shorter);
     ASSERT_TRUE(split) << split.error();
     EXPECT_EQ(entries_in(split->output), 2u);

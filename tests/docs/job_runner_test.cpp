@@ -96,8 +96,7 @@ TEST(JobRunner, FailuresAndFaultsBecomeTheRowText) {
         insert_job_row(*jobs, "b", 2);
         insert_job_row(*jobs, "c", 3);
     }
-    run_doc_job([]() -> JobOutcome { return std::unexpected(std::string("PDF chỉ có 1 trang")); }, doc_jobs,
-                ctx, 1);
+    run_doc_job([]() -> JobOutcome { return std::unexpected(std::string("PDF chỉ có 1 trang")); }, doc_jobs, ctx, 1);
     run_doc_job([]() -> JobOutcome { throw std::runtime_error("broken"); }, doc_jobs, ctx, 2);
     run_doc_job([]() -> JobOutcome { throw 42; }, doc_jobs, ctx, 3);
     DocJobList rows = doc_jobs.snapshot();

@@ -113,8 +113,7 @@ fs::path write_fixture_pdf(const fs::path& path, const FixtureOptions& options) 
     pages.replaceKey("/Kids", kids);
     pages.replaceKey("/Count", QPDFObjectHandle::newInteger(options.pages));
     // An outline, so that tests can see it does not reach the outputs.
-    QPDFObjectHandle outlines =
-        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
+    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
     pdf.getRoot().replaceKey("/Outlines", outlines);
 
     QPDFWriter writer(pdf, path.c_str());

@@ -5,10 +5,10 @@
 #include "docs/pdf_fixtures.h"
 #include "support/temp_dir.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <fmt/format.h>
 
 namespace orvi {
 namespace {
@@ -52,8 +52,7 @@ TEST_F(PdfJobs, MergePutsPagesInOrderWithTheirOwnInheritedAttributes) {
     auto result = job_merge_pdf({a, b});
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->output, dir / "Gộp - A.pdf");
-    EXPECT_EQ(result->message,
-              fmt::format("2 file · 5 trang · {}", format_size(fs::file_size(result->output))));
+    EXPECT_EQ(result->message, fmt::format("2 file · 5 trang · {}", format_size(fs::file_size(result->output))));
     EXPECT_TRUE(testing::qpdf_check_ok(result->output));
     EXPECT_EQ(testing::pdfinfo_pages(result->output), 5);
 
@@ -74,8 +73,7 @@ TEST_F(PdfJobs, MergeWithAnUnreadableInputWritesNothing) {
     testing::write_file(dir / "B.pdf", "this is not a PDF at all\n");
     auto result = job_merge_pdf({a, dir / "B.pdf"});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("Không đọc được " + (dir / "B.pdf").string() + ": "))
-        << result.error();
+    EXPECT_TRUE(result.error().starts_with("Không đọc được " + (dir / "B.pdf").string() + ": ")) << result.error();
     EXPECT_GT(result.error().size(), ("Không đọc được " + (dir / "B.pdf").string() + ": ").size());
     EXPECT_EQ(files_in(dir.path()), 2u);
 
@@ -103,8 +101,8 @@ TEST_F(PdfJobs, SplitWritesOneFilePerPageWithPaddedNumbers) {
             EXPECT_EQ(testing::pdfinfo_pages(file), 1);
         }
         std::string last_number = std::to_string(c.pages);
-        EXPECT_EQ(page_texts(result->output / c.last),
-                  (std::vector<std::string>{"Trang " + last_number + " cua tai lieu"}));
+        EXPECT_EQ(page_texts(result->output / c.last), (std::vector<std::string>{"Trang " + last_number +
+                                                                               " cua tai lieu"}));
     }
 }
 
@@ -188,8 +186,7 @@ TEST_F(PdfJobs, EveryJobRefusesAPasswordProtectedFile) {
     EXPECT_EQ(files_in(dir.path()), 2u) << "no job leaves an output behind";
 
     // Only an owner password: qpdf opens it, but it still reports encryption.
-    auto run = testing::run(
-        {"qpdf", "--encrypt", "", "o", "256", "--", plain.string(), (dir / "owner.pdf").string()});
+    auto run = testing::run({"qpdf", "--encrypt", "", "o", "256", "--", plain.string(), (dir / "owner.pdf").string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(job_compress_pdf(dir / "owner.pdf").error(), text);
 }

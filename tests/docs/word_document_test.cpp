@@ -19,9 +19,8 @@ TEST(XmlEscapeChar, EscapesTheFourMarkupCharacters) {
         char32_t c;
         std::string text;
     };
-    for (const Case& c :
-         {Case{U'"', "&quot;"}, Case{U'&', "&amp;"}, Case{U'<', "&lt;"}, Case{U'>', "&gt;"}, Case{U'\'', "'"},
-          Case{U'a', "a"}, Case{U'ế', "ế"}, Case{U'\U0001F600', "\U0001F600"}})
+    for (const Case& c : {Case{U'"', "&quot;"}, Case{U'&', "&amp;"}, Case{U'<', "&lt;"}, Case{U'>', "&gt;"},
+                          Case{U'\'', "'"}, Case{U'a', "a"}, Case{U'ế', "ế"}, Case{U'\U0001F600', "\U0001F600"}})
         EXPECT_EQ(xml_escape_char(c.c), c.text) << static_cast<std::uint32_t>(c.c);
 }
 
@@ -30,9 +29,8 @@ TEST(WordBody, ParagraphsPageBreaksAndControlCharacters) {
     std::string text_p = R"(<w:p><w:r><w:t xml:space="preserve">)";
     std::string end_p = "</w:t></w:r></w:p>";
     std::string page_break = R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
-    std::string expected = text_p + "x &lt; y &amp; z" + end_p + "<w:p/><w:p/>" + text_p + "line two" +
-                           end_p + page_break + text_p + "tab\there end" + end_p + page_break + text_p +
-                           end_p;
+    std::string expected = text_p + "x &lt; y &amp; z" + end_p + "<w:p/><w:p/>" + text_p + "line two" + end_p +
+                           page_break + text_p + "tab\there end" + end_p + page_break + text_p + end_p;
     EXPECT_EQ(body, expected);
     // C1 controls go too.
     EXPECT_EQ(word_body({"a\u0085b"}), text_p + "ab" + end_p);
@@ -70,7 +68,7 @@ for p in body.findall(W + 'p'):
 size = body.find(W + 'sectPr').find(W + 'pgSz')
 print('SIZE', size.get(W + 'w'), size.get(W + 'h'))
 )",
-                            result->output.string()});
+                             result->output.string()});
     ASSERT_EQ(py.exit_code, 0) << py.err;
     EXPECT_NE(py.out.find("P Dong 1 x < y & z\n"), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("BREAK page\n"), std::string::npos) << py.out;
@@ -92,8 +90,7 @@ TEST_F(PdfToWord, RefusesPagesWithoutTextAndLockedFiles) {
     EXPECT_EQ(result.error(), "PDF này không có lớp chữ (có thể là ảnh quét), chưa chuyển được sang Word");
     EXPECT_FALSE(fs::exists(dir / "scan.docx"));
 
-    auto locked =
-        testing::encrypt_fixture(write_fixture_pdf(dir / "p.pdf", {.pages = 1}), dir / "locked.pdf");
+    auto locked = testing::encrypt_fixture(write_fixture_pdf(dir / "p.pdf", {.pages = 1}), dir / "locked.pdf");
     EXPECT_EQ(job_pdf_to_word(locked).error(), "PDF có mật khẩu, chưa hỗ trợ");
     testing::write_file(dir / "fake.pdf", "not a pdf");
     EXPECT_TRUE(job_pdf_to_word(dir / "fake.pdf").error().starts_with("Không đọc được "));

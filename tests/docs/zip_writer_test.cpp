@@ -16,9 +16,7 @@ std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
-std::vector<std::uint8_t> bytes(std::string_view s) {
-    return {s.begin(), s.end()};
-}
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(BuildZip, EmptyListIsOnlyTheEndRecord) {
     auto zip = build_zip({});
@@ -44,8 +42,7 @@ TEST(BuildZip, OneEntryHeadersAndEndRecord) {
     EXPECT_EQ(le16(zip, 26), 5);
     EXPECT_EQ(le16(zip, 28), 0);
     EXPECT_EQ(std::string(zip.begin() + 30, zip.begin() + 35), "a.txt");
-    EXPECT_EQ(std::vector<std::uint8_t>(zip.begin() + 35, zip.begin() + 35 + packed),
-              raw_deflate(entries[0].bytes));
+    EXPECT_EQ(std::vector<std::uint8_t>(zip.begin() + 35, zip.begin() + 35 + packed), raw_deflate(entries[0].bytes));
     // Central directory header.
     std::size_t cd = 35 + packed;
     EXPECT_EQ(le32(zip, cd), 0x02014b50u);
@@ -108,12 +105,9 @@ for i in z.infolist():
     d = z.read(i)
     print(i.filename, len(d), hashlib.sha256(d).hexdigest()[:16])
 )",
-                            (dir / "out.zip").string()});
+                             (dir / "out.zip").string()});
     ASSERT_EQ(py.exit_code, 0) << py.err;
-    EXPECT_NE(
-        py.out.find("Báo cáo/tài liệu.txt " + std::to_string(std::string("Xin chào thế giới").size()) + " "),
-        std::string::npos)
-        << py.out;
+    EXPECT_NE(py.out.find("Báo cáo/tài liệu.txt " + std::to_string(std::string("Xin chào thế giới").size()) + " "), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("a.txt 3 ba7816bf8f01cfea"), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("empty 0 e3b0c44298fc1c14"), std::string::npos) << py.out;
     EXPECT_NE(py.out.find("big.bin 200000 "), std::string::npos) << py.out;

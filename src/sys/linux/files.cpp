@@ -35,9 +35,7 @@ private:
     int m_fd;
 };
 
-std::string errno_text() {
-    return std::strerror(errno);
-}
+std::string errno_text() { return std::strerror(errno); }
 
 } // namespace
 
@@ -122,7 +120,7 @@ ReadResult read_whole_file(const std::filesystem::path& path) {
             return {ReadOutcome::Missing, {}, {}};
         return {ReadOutcome::Failed, {}, errno_text()};
     }
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd.get(), &st) != 0)
         return {ReadOutcome::Failed, {}, errno_text()};
     if (!S_ISREG(st.st_mode))
@@ -155,7 +153,7 @@ InputResult open_input(const std::filesystem::path& path, std::uint64_t max_byte
         return {InputOutcome::Failed, {}, errno_text()};
     }
     fd_out = fd;
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd, &st) != 0)
         return {InputOutcome::Failed, {}, errno_text()};
     if (!S_ISREG(st.st_mode))
@@ -297,7 +295,7 @@ std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
     // A full disk or a failing device often shows only here, when the cached pages are written.
     if (sync == Sync::Now && ::fsync(fd) != 0)
         return std::unexpected(m_error = errno_text());
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd, &st) != 0)
         return std::unexpected(m_error = errno_text());
     if (static_cast<std::uint64_t>(st.st_size) != m_written)
@@ -312,7 +310,7 @@ std::expected<std::uint64_t, std::string> sync_written_file(const std::filesyste
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return std::unexpected(errno_text());
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd.get(), &st) != 0)
         return std::unexpected(errno_text());
     if (!S_ISREG(st.st_mode))
