@@ -21,8 +21,13 @@ void add_row(const AddRowLabels& labels, std::string& input, bool (*takes)(std::
     }
     ImGui::SetNextItemWidth(std::max(1.0f, ui::available_width() - 64));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
-    bool entered =
-        ImGui::InputTextWithHint(labels.field, labels.hint, &input, ImGuiInputTextFlags_EnterReturnsTrue);
+    bool entered = false;
+    {
+        // The field's outline shows the hover; its text keeps its colour.
+        ui::HoverLook look(ImGui::GetID(labels.field), ui::Foreground::Keep);
+        entered =
+            ImGui::InputTextWithHint(labels.field, labels.hint, &input, ImGuiInputTextFlags_EnterReturnsTrue);
+    }
     ImGui::PopStyleVar();
     // Enter ends the editing in ImGui: a to-be-submitted text keeps the field focused.
     if (entered && takes(input))

@@ -201,7 +201,10 @@ void water_goal(Data& data) {
     int goal = static_cast<int>(std::clamp<std::uint32_t>(data.water.goal, 1, 16));
     int edited = goal;
     ImGui::SetNextItemWidth(90);
-    ImGui::DragInt("##goal", &edited, 0.1f, 1, 16, "%d cốc", ImGuiSliderFlags_AlwaysClamp);
+    {
+        ui::HoverLook look(ImGui::GetID("##goal"));
+        ImGui::DragInt("##goal", &edited, 0.1f, 1, 16, "%d cốc", ImGuiSliderFlags_AlwaysClamp);
+    }
     edited = std::clamp(edited, 1, 16);
     if (edited != goal) {
         data.water.goal = static_cast<std::uint32_t>(edited);

@@ -235,17 +235,21 @@ TEST_F(IslandShape, OnAPlainDesktopOnlyThePillsOwnPixelsAreSeen) {
     };
     ASSERT_TRUE(wait_until(shaped, scaled(10s))) << x.shape(w, ShapeBounding).size() << " rectangles";
     EXPECT_EQ(x.shape(w, ShapeInput), x.shape(w, ShapeBounding));
-    std::this_thread::sleep_for(300ms);
 
-    auto picture = picture_window(env(), artefact_path("plain_desktop_pill.png"));
-    ASSERT_TRUE(picture);
+    // Once the pill is painted (its near-black fill inside), the corners show the desktop.
+    std::optional<WindowPicture> picture;
+    auto painted = [&] {
+        picture = picture_window(env(), artefact_path("plain_desktop_pill.png"));
+        if (!picture)
+            return false;
+        Rgb inside = picture->at(300, 30);
+        return inside.r + inside.g + inside.b < 60;
+    };
+    ASSERT_TRUE(wait_until(painted, scaled(10s))) << "the pill was never painted";
     auto is_desktop = [](Rgb c) { return c.r == 0x30 && c.g == 0x60 && c.b == 0xa0; };
     // Corners of the rectangle and the margin around the pill: the desktop.
     for (auto [px, py] : {std::pair{232, 6}, {427, 6}, {232, 41}, {427, 41}, {231, 24}, {330, 5}, {330, 43}})
         EXPECT_TRUE(is_desktop(picture->at(px, py))) << px << "," << py;
-    // Inside: the pill's own near-black fill.
-    Rgb inside = picture->at(300, 30);
-    EXPECT_LT(inside.r + inside.g + inside.b, 60) << inside.r << "," << inside.g << "," << inside.b;
 }
 
 } // namespace
