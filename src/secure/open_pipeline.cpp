@@ -15,7 +15,7 @@ namespace orvi {
 
 namespace {
 
-constexpr std::size_t frames_per_batch = 4;
+constexpr std::size_t frames_per_batch = 16;
 constexpr std::size_t batch_count = 6;
 constexpr std::size_t slot_size = 4 + max_frame_length;
 

@@ -43,7 +43,7 @@ public:
     IoResult<void> finish();
 
     // Full frames sealed together and sent in one write.
-    static constexpr std::size_t frames_per_batch = 4;
+    static constexpr std::size_t frames_per_batch = 16;
     // Batches that circulate between the caller and the workers.
     static constexpr std::size_t batch_count = 6;
 
