@@ -12,6 +12,7 @@
 #include "app/water_garden.h"
 #include "docs_ui/docs_panel.h"
 #include "media/now_panel.h"
+#include "share/share_tab.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 
@@ -54,14 +55,14 @@ void clipboard_tab(App &app, double t) {
 
 // The LAN part: offers, the send block, the peers. Drawn here once LAN sending lands.
 void send_tab_lan_blocks(App &) {}
-// The cloud-share card and the transfer rows. Drawn here once the cloud share lands.
-void send_tab_cloud_blocks(App &) {}
+// The cloud-share card and the transfer rows. The transfer rows are drawn here once LAN sending lands.
+void send_tab_cloud_blocks(App &app, double t) { share_card(app, t); }
 
-void send_tab(App &app) {
+void send_tab(App &app, double t) {
     send_tab_lan_blocks(app);
     ui::space(8);
     ui::colored_text("Qua Internet", ui::secondary_text);
-    send_tab_cloud_blocks(app);
+    send_tab_cloud_blocks(app, t);
 }
 
 void notes_tab(App &app) {
@@ -163,7 +164,7 @@ void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, d
         clipboard_tab(app, t);
         break;
     case tab_send:
-        send_tab(app);
+        send_tab(app, t);
         break;
     case tab_notes:
         notes_tab(app);
