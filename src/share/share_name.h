@@ -8,12 +8,13 @@
 namespace orvi {
 
 inline constexpr std::size_t share_name_max_chars = 150;
-// The longest file name the Linux file systems take, in bytes.
-inline constexpr std::size_t share_name_max_bytes = 255;
+// Linux file systems take names of up to 255 bytes. The saved name may still gain a counter
+// (" (12)") and its part file the ending ".orvipart", so the name itself keeps room for both.
+inline constexpr std::size_t share_name_max_bytes = 230;
 
 // Separators, reserved characters and control characters become '_'; white space (the Unicode
 // White_Space property) and dots are trimmed from both ends until neither is left there; an empty
-// result is "file"; the rest is cut to 150 characters and then to 255 bytes of UTF-8, both on
+// result is "file"; the rest is cut to 150 characters and then to 230 bytes of UTF-8, both on
 // character boundaries. Invalid UTF-8 is read leniently.
 std::string sanitize_share_name(std::string_view name);
 
