@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A cloud-share server for the tests, on loopback only.
 
-    share_server.py TOKEN MAX_BYTES
+    share_server.py TOKEN MAX_BYTES [PORT]
 
-Prints "PORT <n>" once it listens. It keeps blobs in memory and speaks the four endpoints of the
+Prints "PORT <n>" once it listens (on PORT, or on a free port). It keeps blobs in memory and speaks the four endpoints of the
 share API (upload, code lookup, blob, ping). POST /_control with a JSON object sets the fault for
 the requests that follow ({"fault": name, ...}; {"fault": null} clears it); GET /_control/requests
 lists every request seen so far (path and headers), so a test can tell what reached the server.
@@ -204,7 +204,8 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
