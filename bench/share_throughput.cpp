@@ -8,6 +8,7 @@
 //   bench_share_throughput [FOLDER-ON-TMPFS] [MiB]
 
 #include "share/blob_format.h"
+#include "share/share_http.h"
 #include "share/share_jobs.h"
 #include "share/share_link.h"
 #include "share/upload_body.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,6 +138,58 @@ std::vector<std::uint8_t> sealed_blob(const ShareKey& key, std::uint64_t mib) {
     return blob;
 }
 
+// MiB/s of the same HTTP client moving `mib` MiB of plain bytes each way against the same server:
+// what the transport allows before any sealing, opening or file work.
+std::pair<double, double> plain_http_rates(const std::string& server, std::uint64_t mib) {
+    std::uint64_t n = mib << 20, sent = 0;
+    HttpAgent agent = make_http_agent();
+    auto start = Clock::now();
+    auto posted = http_post_stream(agent, server + "/api/upload", {{"Content-Length", std::to_string(n)}}, n,
+                                   [&](std::span<std::uint8_t> out) -> std::expected<std::size_t, std::string> {
+                                       std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), n - sent));
+                                       std::memset(out.data(), 0x5a, c);
+                                       sent += c;
+                                       return c;
+                                   });
+    double up = posted ? static_cast<double>(mib) / seconds_since(start) : 0;
+    HttpAgent second = make_http_agent();
+    start = Clock::now();
+    HttpBodyStream stream(second, server + "/api/blob/x");
+    double down = 0;
+    if (stream.start()) {
+        std::vector<std::uint8_t> buffer(1 << 20);
+        std::uint64_t total = std::strtoull(stream.content_length().value_or("0").c_str(), nullptr, 10), got = 0;
+        while (got < total) {
+            std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - got));
+            if (!stream.read_exact(std::span(buffer.data(), c)))
+                break;
+            got += c;
+        }
+        down = static_cast<double>(got) / (1 << 20) / seconds_since(start);
+    }
+    return {up, down};
+}
+
+// MiB/s of one thread writing `mib` MiB into a new file in `folder`, 1 MiB at a time: what no
+// download into that folder can beat.
+double file_write_rate(const fs::path& folder, std::uint64_t mib) {
+    fs::path path = folder / "write-rate.bin";
+    std::vector<char> chunk(1 << 20, 0x44);
+    auto start = Clock::now();
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return 0;
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        for (std::uint64_t i = 0; i < mib; ++i)
+            std::fwrite(chunk.data(), 1, chunk.size(), file);
+        std::fclose(file);
+    }
+    double elapsed = seconds_since(start);
+    fs::remove(path);
+    return static_cast<double>(mib) / elapsed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +234,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the share client failed: %s\n", error ? error->message.c_str() : "upload");
     }
 
+    auto [plain_up, plain_down] = plain_http_rates(server, mib);
+    double write_rate = file_write_rate(work / "out", mib);
+
     stop = true;
     // Wakes the accept loop.
     (void)sys::TcpStream::connect({sys::IpAddress::v4(127, 0, 0, 1), listener->local_port()},
@@ -193,6 +250,8 @@ int main(int argc, char** argv) {
     std::printf("share upload:   %8.1f MiB/s (%llu MiB in %.2f s)\n", up, static_cast<unsigned long long>(mib), upload_s);
     std::printf("share download: %8.1f MiB/s (%llu MiB in %.2f s)\n", down, static_cast<unsigned long long>(mib),
                 download_s);
+    std::printf("plain HTTP, same client and server: up %8.1f MiB/s, down %8.1f MiB/s\n", plain_up, plain_down);
+    std::printf("one thread writing into the download folder: %8.1f MiB/s\n", write_rate);
     std::printf("AES-256-GCM, one core, 1 MiB records: %8.1f MiB/s\n", cipher);
     std::printf("ratio upload / AES-256-GCM:   %.2f (target >= 0.8)\n", up / cipher);
     std::printf("ratio download / AES-256-GCM: %.2f (target >= 0.8)\n", down / cipher);

@@ -9,9 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace orvi {
@@ -141,44 +145,176 @@ std::expected<PartFile, std::string> open_part_file(const fs::path& folder, cons
     return PartFile(std::move(part_path), file, std::move(final_path));
 }
 
+// Opens and writes the data records in order on a thread of its own, at most two records behind
+// the reader of the stream, so that opening and writing run while the next record arrives. While
+// it runs, the reader's cipher and part file are its own; the first failure ends it.
+class RecordOpener {
+public:
+    static constexpr std::size_t depth = 2;
+
+    explicit RecordOpener(ShareReader& reader) : m_reader(reader), m_thread([this] { run(); }) {}
+    ~RecordOpener() {
+        stop();
+    }
+
+    // A buffer for the next record, from those already written out.
+    std::vector<std::uint8_t> buffer() {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return {};
+        std::vector<std::uint8_t> b = std::move(m_spare.back());
+        m_spare.pop_back();
+        return b;
+    }
+
+    // Queues a record; false once a record has failed (then nothing more is queued).
+    bool submit(std::vector<std::uint8_t> record, std::uint64_t counter, bool last, std::uint64_t position) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failure || m_queue.size() < depth; });
+        if (m_failure)
+            return false;
+        m_queue.push_back(Job{std::move(record), counter, last, position});
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits until every queued record is written; the first failure.
+    std::expected<void, std::string> finish() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failure || (m_queue.empty() && !m_busy); });
+        if (m_failure)
+            return std::unexpected(*m_failure);
+        return {};
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Job {
+        std::vector<std::uint8_t> record;
+        std::uint64_t counter = 0;
+        bool last = false;
+        std::uint64_t position = 0;
+    };
+
+    std::expected<void, std::string> handle(Job& job) {
+        const std::uint8_t aad[] = {job.last ? aad_last : aad_more};
+        if (!m_reader.cipher.open(job.counter, aad, job.record))
+            return std::unexpected("Sai khoá hoặc file đã bị sửa đổi");
+        std::span<const std::uint8_t> plain(job.record.data(), job.record.size() - share_tag_size);
+        if (auto written = m_reader.part->write(plain); !written)
+            return written;
+        {
+            auto state = m_reader.share.lock();
+            state->status = ShareBusy{"Đang tải về…", job.position, m_reader.total};
+        }
+        m_reader.ctx.request_repaint();
+        return {};
+    }
+
+    void run() {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_busy = true;
+            }
+            auto done = handle(job);
+            {
+                std::lock_guard lock(m_mutex);
+                m_busy = false;
+                if (!done) {
+                    m_failure = done.error();
+                    m_queue.clear();
+                } else {
+                    m_spare.push_back(std::move(job.record));
+                }
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    ShareReader& m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_queue;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+    std::optional<std::string> m_failure;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once everything above is ready
+};
+
 } // namespace
 
 std::expected<fs::path, std::string> receive_share_stream(ShareReader& reader) {
+    std::optional<RecordOpener> opener; // from record 1 on
+    // A failure met here comes after those of the records already handed to the opener.
+    auto fail = [&opener](std::string text) -> std::expected<fs::path, std::string> {
+        if (opener) {
+            auto done = opener->finish();
+            opener.reset();
+            if (!done)
+                return std::unexpected(done.error());
+        }
+        return std::unexpected(std::move(text));
+    };
     std::vector<std::uint8_t> record;
     while (reader.position < reader.total) {
         std::uint8_t head[4];
         if (auto got = reader.read_exact(head); !got)
-            return std::unexpected(got.error());
+            return fail(got.error());
         std::uint32_t length = get_u32(head);
         if (length < share_tag_size || length > max_record_length)
-            return std::unexpected("File bị hỏng");
+            return fail("File bị hỏng");
+        if (opener)
+            record = opener->buffer();
         record.resize(length);
         if (auto got = reader.read_exact(record); !got)
-            return std::unexpected(got.error());
+            return fail(got.error());
         reader.position += 4 + std::uint64_t(length);
-        const std::uint8_t data_aad[] = {reader.position == reader.total ? aad_last : aad_more};
-        std::span<const std::uint8_t> aad =
-            reader.frame_counter == 0 ? std::span<const std::uint8_t>(meta_aad) : std::span(data_aad);
-        if (!reader.cipher.open(reader.frame_counter, aad, record))
-            return std::unexpected("Sai khoá hoặc file đã bị sửa đổi");
-        std::span<const std::uint8_t> plain(record.data(), length - share_tag_size);
-        if (reader.frame_counter == 0) {
-            auto name = meta_name(plain);
-            if (!name)
-                return std::unexpected(name.error());
-            auto part = open_part_file(reader.folder, sanitize_share_name(*name));
-            if (!part)
-                return std::unexpected(part.error());
-            reader.part.emplace(std::move(*part));
-        } else if (auto written = reader.part->write(plain); !written) {
-            return std::unexpected(written.error());
+        if (reader.frame_counter > 0) {
+            bool last = reader.position == reader.total;
+            if (!opener->submit(std::move(record), reader.frame_counter, last, reader.position))
+                return fail("");
+            ++reader.frame_counter;
+            continue;
         }
+        if (!reader.cipher.open(0, meta_aad, record))
+            return std::unexpected("Sai khoá hoặc file đã bị sửa đổi");
+        auto name = meta_name(std::span<const std::uint8_t>(record.data(), length - share_tag_size));
+        if (!name)
+            return std::unexpected(name.error());
+        auto part = open_part_file(reader.folder, sanitize_share_name(*name));
+        if (!part)
+            return std::unexpected(part.error());
+        reader.part.emplace(std::move(*part));
         ++reader.frame_counter;
         {
             auto state = reader.share.lock();
             state->status = ShareBusy{"Đang tải về…", reader.position, reader.total};
         }
         reader.ctx.request_repaint();
+        opener.emplace(reader);
+    }
+    if (opener) {
+        auto done = opener->finish();
+        opener.reset();
+        if (!done)
+            return std::unexpected(done.error());
     }
     if (!reader.part)
         return std::unexpected("File rỗng");

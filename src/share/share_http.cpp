@@ -327,7 +327,7 @@ HttpBodyStream::HttpBodyStream(HttpAgent& agent, const std::string& url) : m_sta
     curl_easy_setopt(s.easy, CURLOPT_HEADERFUNCTION, &State::on_header);
     curl_easy_setopt(s.easy, CURLOPT_HEADERDATA, &s);
     curl_easy_setopt(s.easy, CURLOPT_ERRORBUFFER, s.error);
-    curl_easy_setopt(s.easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(s.easy, CURLOPT_BUFFERSIZE, 1024L * 1024);
     curl_multi_add_handle(s.multi, s.easy);
 }
 

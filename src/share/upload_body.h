@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ struct ShareProgress {
 // While the status is Busy: Busy with the same text, `served` of `total`; then a repaint request.
 void share_progress(const ShareProgress& progress, std::uint64_t served);
 
+struct SealAhead;
+struct SealAheadStop {
+    void operator()(SealAhead* ahead) const;
+};
+
+// The data records are read and sealed on a thread of their own, at most two records ahead of the
+// HTTP client, so that sealing runs while the previous record is being sent. That thread starts
+// at the first data record; from then on the body stays where it is (it is not moved) and
+// `cipher`, `source`, `remaining` and `frame_counter` are that thread's.
 struct UploadBody {
     ShareCipher cipher;
     ShareSource source;
@@ -37,6 +47,7 @@ struct UploadBody {
     std::size_t read_pos = 0;         // index in `sealed` of the next byte to hand out
     std::uint64_t served = 0;         // bytes handed out so far
     bool last_sealed = false;
+    std::unique_ptr<SealAhead, SealAheadStop> ahead; // last: stopped before the fields it uses go
 };
 
 // Seals `plaintext` as record `frame_counter` and makes `sealed` that whole record (length field,

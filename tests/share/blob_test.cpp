@@ -94,8 +94,9 @@ TEST(UploadBody, RecordsOpenWithAnIndependentCipher) {
         EXPECT_EQ(report["meta"], meta);
         EXPECT_EQ(report["sizes"].get<std::vector<int>>(), c.sizes);
         EXPECT_EQ(report["aads"].get<std::vector<int>>(), c.aads);
-        if (c.n == 0)
+        if (c.n == 0) {
             EXPECT_EQ(blob.size(), meta.size() + 45);
+        }
     }
 }
 
@@ -204,7 +205,7 @@ TEST(ReceiveShareStream, DamagedBlobsLeaveNothing) {
     auto appended = blob;
     appended.insert(appended.end(), blob.begin() + second_data_end, blob.end());
     auto flipped = blob;
-    flipped[first_data_end + 100] ^= 0x20;
+    flipped[meta_end + 100] ^= 0x20; // inside the first data record
     auto swapped = blob; // the two full data records in the other order
     std::copy(blob.begin() + meta_end, blob.begin() + first_data_end,
               swapped.begin() + (second_data_end - (first_data_end - meta_end)));
@@ -223,6 +224,9 @@ TEST(ReceiveShareStream, DamagedBlobsLeaveNothing) {
         {"one bit flipped", flipped, {}, "Sai khoá hoặc file đã bị sửa đổi"},
         {"records reordered", swapped, {}, "Sai khoá hoặc file đã bị sửa đổi"},
         {"stream breaks mid-record", cut(first_data_end + 500), blob.size(), "kết nối bị ngắt"},
+        {"a damaged record, then the stream breaks",
+         std::vector<std::uint8_t>(flipped.begin(), flipped.begin() + static_cast<std::ptrdiff_t>(first_data_end + 500)),
+         blob.size(), "Sai khoá hoặc file đã bị sửa đổi"},
         {"magic only", cut(5), {}, "File rỗng"},
         {"metadata alone", cut(meta_end), {}, "File không đầy đủ"},
     };
