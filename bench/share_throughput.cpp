@@ -34,7 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // MiB/s of EVP AES-256-GCM sealing 1 MiB records, one nonce and one byte of additional data per
 // record, for about 2 s.
@@ -63,7 +65,8 @@ double evp_rate() {
 }
 
 // The request's head up to the blank line, and its Content-Length (0 without one).
-bool read_head(sys::TcpStream& stream, std::string& head, std::vector<std::uint8_t>& extra, std::uint64_t& length) {
+bool read_head(sys::TcpStream& stream, std::string& head, std::vector<std::uint8_t>& extra,
+               std::uint64_t& length) {
     std::vector<std::uint8_t> buffer(65536);
     while (head.find("\r\n\r\n") == std::string::npos) {
         auto got = stream.read_some(buffer);
@@ -105,7 +108,8 @@ void serve(sys::TcpListener& listener, const std::vector<std::uint8_t>& blob, st
         if (head.starts_with("POST")) {
             std::uint64_t left = length - std::min<std::uint64_t>(length, extra.size());
             while (left > 0) {
-                auto got = stream->read_some(std::span(sink.data(), std::min<std::uint64_t>(left, sink.size())));
+                auto got =
+                    stream->read_some(std::span(sink.data(), std::min<std::uint64_t>(left, sink.size())));
                 if (!got || *got == 0)
                     break;
                 left -= *got;
@@ -114,8 +118,9 @@ void serve(sys::TcpListener& listener, const std::vector<std::uint8_t>& blob, st
             write_text(*stream, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         } else {
-            write_text(*stream, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                                    std::to_string(blob.size()) + "\r\nConnection: close\r\n\r\n");
+            write_text(*stream,
+                       "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                           std::to_string(blob.size()) + "\r\nConnection: close\r\n\r\n");
             (void)stream->write_all(blob);
         }
     }
@@ -144,13 +149,15 @@ std::pair<double, double> plain_http_rates(const std::string& server, std::uint6
     std::uint64_t n = mib << 20, sent = 0;
     HttpAgent agent = make_http_agent();
     auto start = Clock::now();
-    auto posted = http_post_stream(agent, server + "/api/upload", {{"Content-Length", std::to_string(n)}}, n,
-                                   [&](std::span<std::uint8_t> out) -> std::expected<std::size_t, std::string> {
-                                       std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), n - sent));
-                                       std::memset(out.data(), 0x5a, c);
-                                       sent += c;
-                                       return c;
-                                   });
+    auto posted =
+        http_post_stream(agent, server + "/api/upload", {{"Content-Length", std::to_string(n)}}, n,
+                         [&](std::span<std::uint8_t> out) -> std::expected<std::size_t, std::string> {
+                             std::size_t c =
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), n - sent));
+                             std::memset(out.data(), 0x5a, c);
+                             sent += c;
+                             return c;
+                         });
     double up = posted ? static_cast<double>(mib) / seconds_since(start) : 0;
     HttpAgent second = make_http_agent();
     start = Clock::now();
@@ -158,7 +165,8 @@ std::pair<double, double> plain_http_rates(const std::string& server, std::uint6
     double down = 0;
     if (stream.start()) {
         std::vector<std::uint8_t> buffer(1 << 20);
-        std::uint64_t total = std::strtoull(stream.content_length().value_or("0").c_str(), nullptr, 10), got = 0;
+        std::uint64_t total = std::strtoull(stream.content_length().value_or("0").c_str(), nullptr, 10),
+                      got = 0;
         while (got < total) {
             std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - got));
             if (!stream.read_exact(std::span(buffer.data(), c)))
@@ -247,10 +255,12 @@ int main(int argc, char** argv) {
 
     double cipher = evp_rate();
     double up = static_cast<double>(mib) / upload_s, down = static_cast<double>(mib) / download_s;
-    std::printf("share upload:   %8.1f MiB/s (%llu MiB in %.2f s)\n", up, static_cast<unsigned long long>(mib), upload_s);
-    std::printf("share download: %8.1f MiB/s (%llu MiB in %.2f s)\n", down, static_cast<unsigned long long>(mib),
-                download_s);
-    std::printf("plain HTTP, same client and server: up %8.1f MiB/s, down %8.1f MiB/s\n", plain_up, plain_down);
+    std::printf("share upload:   %8.1f MiB/s (%llu MiB in %.2f s)\n", up,
+                static_cast<unsigned long long>(mib), upload_s);
+    std::printf("share download: %8.1f MiB/s (%llu MiB in %.2f s)\n", down,
+                static_cast<unsigned long long>(mib), download_s);
+    std::printf("plain HTTP, same client and server: up %8.1f MiB/s, down %8.1f MiB/s\n", plain_up,
+                plain_down);
     std::printf("one thread writing into the download folder: %8.1f MiB/s\n", write_rate);
     std::printf("AES-256-GCM, one core, 1 MiB records: %8.1f MiB/s\n", cipher);
     std::printf("ratio upload / AES-256-GCM:   %.2f (target >= 0.8)\n", up / cipher);

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 1;
     while (at + 3 <= size) {
         std::uint8_t op = data[at];
-        std::size_t len = std::min<std::size_t>((std::size_t(data[at + 1]) << 8) | data[at + 2], size - at - 3);
+        std::size_t len =
+            std::min<std::size_t>((std::size_t(data[at + 1]) << 8) | data[at + 2], size - at - 3);
         at += 3;
         std::vector<std::uint8_t> bytes(data + at, data + at + len);
         at += len;
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         std::uint8_t one[] = {op == 1 ? aad_last : aad_more};
-        std::span<const std::uint8_t> aad = counter == 0 ? std::span<const std::uint8_t>(meta_aad) : std::span(one);
+        std::span<const std::uint8_t> aad =
+            counter == 0 ? std::span<const std::uint8_t>(meta_aad) : std::span(one);
         std::size_t n = bytes.size();
         bytes.resize(n + share_tag_size);
         sealer->seal(counter++, aad, std::span(bytes.data(), n), bytes.data() + n);

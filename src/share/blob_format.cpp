@@ -19,10 +19,9 @@ std::string mime_for_name(std::string_view name) {
     for (char c : tail)
         ext.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     static constexpr std::pair<std::string_view, std::string_view> table[] = {
-        {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},     {"png", "image/png"},
-        {"gif", "image/gif"},  {"webp", "image/webp"},     {"pdf", "application/pdf"},
-        {"mp4", "video/mp4"},  {"mp3", "audio/mpeg"},      {"txt", "text/plain"},
-        {"zip", "application/zip"},
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},     {"png", "image/png"}, {"gif", "image/gif"},
+        {"webp", "image/webp"}, {"pdf", "application/pdf"}, {"mp4", "video/mp4"}, {"mp3", "audio/mpeg"},
+        {"txt", "text/plain"},  {"zip", "application/zip"},
     };
     for (const auto& [key, mime] : table)
         if (ext == key)

@@ -153,9 +153,7 @@ public:
     static constexpr std::size_t depth = 2;
 
     explicit RecordOpener(ShareReader& reader) : m_reader(reader), m_thread([this] { run(); }) {}
-    ~RecordOpener() {
-        stop();
-    }
+    ~RecordOpener() { stop(); }
 
     // A buffer for the next record, from those already written out.
     std::vector<std::uint8_t> buffer() {

@@ -6,6 +6,8 @@
 
 namespace orvi {
 
-std::string default_share_server() { return ORVI_DEFAULT_SHARE_SERVER; }
+std::string default_share_server() {
+    return ORVI_DEFAULT_SHARE_SERVER;
+}
 
 } // namespace orvi

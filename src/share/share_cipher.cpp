@@ -60,8 +60,7 @@ bool ShareCipher::seal(std::uint64_t record, std::span<const std::uint8_t> aad, 
     int len = 0;
     if (EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce) != 1)
         return false;
-    if (!aad.empty() &&
-        EVP_EncryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
+    if (!aad.empty() && EVP_EncryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
         return false;
     if (!data.empty() &&
         EVP_EncryptUpdate(ctx, data.data(), &len, data.data(), static_cast<int>(data.size())) != 1)
@@ -72,7 +71,8 @@ bool ShareCipher::seal(std::uint64_t record, std::span<const std::uint8_t> aad, 
     return EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(share_tag_size), tag) == 1;
 }
 
-bool ShareCipher::open(std::uint64_t record, std::span<const std::uint8_t> aad, std::span<std::uint8_t> sealed) {
+bool ShareCipher::open(std::uint64_t record, std::span<const std::uint8_t> aad,
+                       std::span<std::uint8_t> sealed) {
     if (!m_ctx || sealed.size() < share_tag_size || sealed.size() > INT_MAX || aad.size() > INT_MAX)
         return false;
     unsigned char nonce[12];
@@ -82,12 +82,12 @@ bool ShareCipher::open(std::uint64_t record, std::span<const std::uint8_t> aad, 
     int len = 0;
     if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce) != 1)
         return false;
-    if (!aad.empty() &&
-        EVP_DecryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
+    if (!aad.empty() && EVP_DecryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1)
         return false;
     if (n > 0 && EVP_DecryptUpdate(ctx, sealed.data(), &len, sealed.data(), static_cast<int>(n)) != 1)
         return false;
-    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(share_tag_size), sealed.data() + n) != 1)
+    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(share_tag_size), sealed.data() + n) !=
+        1)
         return false;
     int tail = 0;
     return EVP_DecryptFinal_ex(ctx, sealed.data() + n, &tail) == 1;

@@ -85,7 +85,8 @@ std::expected<PreparedShare, std::string> prepare_share(std::span<const fs::path
         total += ec ? 0 : static_cast<std::uint64_t>(size);
     }
     if (total > multi_share_limit)
-        return std::unexpected("Nhiều file/thư mục chỉ gửi được tối đa 300 MB; hãy nén trước hoặc gửi từng file");
+        return std::unexpected(
+            "Nhiều file/thư mục chỉ gửi được tối đa 300 MB; hãy nén trước hoặc gửi từng file");
     // More entries than the archive's fields can count would give a broken archive.
     if (items.size() > multi_share_max_files)
         return std::unexpected("Nhiều file/thư mục chỉ gửi được tối đa 65535 file; hãy nén trước");
@@ -94,10 +95,12 @@ std::expected<PreparedShare, std::string> prepare_share(std::span<const fs::path
     for (ShareItem& item : items) {
         sys::ReadResult read = sys::read_whole_file(item.full_path);
         if (read.outcome == sys::ReadOutcome::Missing)
-            return std::unexpected(std::string(std::make_error_code(std::errc::no_such_file_or_directory).message()));
+            return std::unexpected(
+                std::string(std::make_error_code(std::errc::no_such_file_or_directory).message()));
         if (read.outcome != sys::ReadOutcome::Read)
             return std::unexpected(read.error);
-        entries.push_back(ZipEntry{std::move(item.rel), std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end())});
+        entries.push_back(
+            ZipEntry{std::move(item.rel), std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end())});
     }
     std::vector<std::uint8_t> archive = build_zip(entries);
     entries.clear();

@@ -23,7 +23,9 @@ HttpTimeouts timeouts_now() {
     return current_timeouts;
 }
 
-CURL* easy(const HttpAgent& agent) { return static_cast<CURL*>(agent.handle()); }
+CURL* easy(const HttpAgent& agent) {
+    return static_cast<CURL*>(agent.handle());
+}
 
 // A header list in the order given.
 struct HeaderList {
@@ -97,7 +99,9 @@ HttpAgent::~HttpAgent() {
         curl_easy_cleanup(static_cast<CURL*>(m_handle));
 }
 
-HttpAgent make_http_agent() { return HttpAgent(); }
+HttpAgent make_http_agent() {
+    return HttpAgent();
+}
 
 std::string http_failure_kind(int curl_code, bool connected) {
     switch (static_cast<CURLcode>(curl_code)) {
@@ -314,7 +318,8 @@ struct HttpBodyStream::State {
     }
 };
 
-HttpBodyStream::HttpBodyStream(HttpAgent& agent, const std::string& url) : m_state(std::make_unique<State>()) {
+HttpBodyStream::HttpBodyStream(HttpAgent& agent, const std::string& url)
+    : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.easy = easy(agent);
     s.multi = curl_multi_init();
@@ -353,9 +358,13 @@ std::expected<void, HttpFailure> HttpBodyStream::start() {
     return std::unexpected(HttpFailure{http_failure_kind(s.result, was_connected(s.easy))});
 }
 
-long HttpBodyStream::status() const { return m_state->status; }
+long HttpBodyStream::status() const {
+    return m_state->status;
+}
 
-const std::optional<std::string>& HttpBodyStream::content_length() const { return m_state->content_length; }
+const std::optional<std::string>& HttpBodyStream::content_length() const {
+    return m_state->content_length;
+}
 
 std::expected<void, std::string> HttpBodyStream::read_exact(std::span<std::uint8_t> out) {
     State& s = *m_state;

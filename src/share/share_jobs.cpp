@@ -21,7 +21,9 @@ namespace orvi {
 
 namespace fs = std::filesystem;
 
-std::string bad_server_data_error() { return "Máy chủ trả dữ liệu lạ"; }
+std::string bad_server_data_error() {
+    return "Máy chủ trả dữ liệu lạ";
+}
 
 double share_hours_left(double expires, double now) {
     double hours = (expires - now) / 3600.0;
@@ -71,8 +73,8 @@ std::expected<ShareSent, std::string> upload(const std::string& server, const st
         return std::unexpected("key");
     std::string meta = share_meta_json(prepared->name, prepared->size);
     std::uint64_t length = blob_length(meta.size(), prepared->size);
-    auto body = make_upload_body(std::move(*cipher), std::move(prepared->source), ShareProgress{share, ctx, length},
-                                 meta, prepared->size);
+    auto body = make_upload_body(std::move(*cipher), std::move(prepared->source),
+                                 ShareProgress{share, ctx, length}, meta, prepared->size);
     if (!body)
         return std::unexpected(body.error());
     std::string key_part = key_text(key.bytes);
@@ -85,9 +87,9 @@ std::expected<ShareSent, std::string> upload(const std::string& server, const st
     if (with_code)
         headers.emplace_back("X-Orvi-Key", key_part);
     HttpAgent agent = make_http_agent();
-    auto answer = check_http_response(http_post_stream(
-        agent, base + "/api/upload", headers, length,
-        [&](std::span<std::uint8_t> buffer) { return upload_body_read(*body, buffer); }));
+    auto answer = check_http_response(
+        http_post_stream(agent, base + "/api/upload", headers, length,
+                         [&](std::span<std::uint8_t> buffer) { return upload_body_read(*body, buffer); }));
     if (!answer)
         return std::unexpected(answer.error());
     auto value = parse_answer(answer->body);
@@ -234,7 +236,8 @@ void share_download(std::string input, std::string server, fs::path folder, Shar
     ctx.request_repaint();
 }
 
-void share_check_server(std::string server, std::string token, Shared<ShareState> share, ui::RepaintHandle ctx) {
+void share_check_server(std::string server, std::string token, Shared<ShareState> share,
+                        ui::RepaintHandle ctx) {
     auto info = check_server(server, token);
     {
         auto state = share.lock();

@@ -97,8 +97,8 @@ std::variant<ShareTarget, std::string> parse_share_input(std::string_view input)
         auto parts = split_share_link(text.substr(0, hash));
         if (!parts)
             return std::string("Link không đúng");
-        return ShareTarget{
-            ShareLinkTarget{normalize_server_url(parts->first), parts->second, std::string(text.substr(hash + 1))}};
+        return ShareTarget{ShareLinkTarget{normalize_server_url(parts->first), parts->second,
+                                           std::string(text.substr(hash + 1))}};
     }
     std::string digits;
     for (char c : text)

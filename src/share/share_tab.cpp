@@ -41,7 +41,8 @@ void heading(const char* text, float size, ui::Color color = ui::bright_text) {
 }
 
 // A single-line field across `width` with the form's inner margins.
-void text_field(const char* id, const char* hint, std::string& value, float width, ImGuiInputTextFlags flags = 0) {
+void text_field(const char* id, const char* hint, std::string& value, float width,
+                ImGuiInputTextFlags flags = 0) {
     ImGui::SetNextItemWidth(std::max(1.0f, width));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 6));
     ImGui::InputTextWithHint(id, hint, &value, flags);
@@ -147,7 +148,8 @@ void share_tab(App& app, bool busy, const std::string& server_info, const ShareS
                          muted_text, true);
         std::string hint = default_share_server();
         text_field("##share_url", hint.c_str(), app.share_url_input, width);
-        text_field("##share_token", "Mã truy cập", app.share_token_input, width, ImGuiInputTextFlags_Password);
+        text_field("##share_token", "Mã truy cập", app.share_token_input, width,
+                   ImGuiInputTextFlags_Password);
         ui::space(2);
         {
             ui::Row row(filled_button_height());
@@ -167,9 +169,10 @@ void share_tab(App& app, bool busy, const std::string& server_info, const ShareS
             }
             ImGui::EndDisabled();
             if (app.data.settings.share_with_code)
-                ui::colored_text("Chế độ mã 6 số: máy chủ của bạn giữ được khoá giải mã. Link thường thì khoá "
-                                 "chỉ nằm sau dấu #, máy chủ không thấy.",
-                                 warning_text, true);
+                ui::colored_text(
+                    "Chế độ mã 6 số: máy chủ của bạn giữ được khoá giải mã. Link thường thì khoá "
+                    "chỉ nằm sau dấu #, máy chủ không thấy.",
+                    warning_text, true);
         } else {
             ui::colored_text("Thả file hoặc thư mục lên đảo để tải lên lấy link.", muted_text, true);
         }
@@ -212,7 +215,8 @@ void share_server_box(App& app, const std::string& server_info) {
     ImGui::SameLine();
     float w = ui::small_button_width("Đổi");
     float right = ImGui::GetContentRegionMaxAbs().x;
-    ImGui::SetCursorScreenPos(ImVec2(std::max(ImGui::GetCursorScreenPos().x, right - w), ImGui::GetCursorScreenPos().y));
+    ImGui::SetCursorScreenPos(
+        ImVec2(std::max(ImGui::GetCursorScreenPos().x, right - w), ImGui::GetCursorScreenPos().y));
     server_edit_button(app);
 }
 

@@ -70,7 +70,8 @@ bool start_share_upload(App& app) {
         return false;
     const Settings& s = app.data.settings;
     share_status_set_busy(app.share, upload_busy_text(app.send_files));
-    std::thread(share_upload, s.share_url, s.share_token, app.send_files, s.share_with_code, app.share, app.ctx)
+    std::thread(share_upload, s.share_url, s.share_token, app.send_files, s.share_with_code, app.share,
+                app.ctx)
         .detach();
     return true;
 }
@@ -84,7 +85,8 @@ bool start_share_receive(App& app, const fs::path& folder) {
         return false;
     }
     share_status_set_busy(app.share, "Đang tải về…");
-    std::thread(share_download, std::move(text), app.data.settings.share_url, folder, app.share, app.ctx).detach();
+    std::thread(share_download, std::move(text), app.data.settings.share_url, folder, app.share, app.ctx)
+        .detach();
     return true;
 }
 

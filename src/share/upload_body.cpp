@@ -32,7 +32,8 @@ void put_u32(std::uint8_t* out, std::uint32_t v) {
 }
 
 // `sealed` holds a length field's room, then n plaintext bytes: seal them in place behind it.
-std::expected<void, std::string> seal_in_place(UploadBody& body, std::size_t n, std::span<const std::uint8_t> aad) {
+std::expected<void, std::string> seal_in_place(UploadBody& body, std::size_t n,
+                                               std::span<const std::uint8_t> aad) {
     body.sealed.resize(4 + n + share_tag_size);
     std::span<std::uint8_t> data(body.sealed.data() + 4, n);
     bool ok = body.cipher.seal(body.frame_counter, aad, data, body.sealed.data() + 4 + n);
@@ -133,7 +134,9 @@ private:
     std::thread m_thread; // last: it starts once everything above is ready
 };
 
-void SealAheadStop::operator()(SealAhead* ahead) const { delete ahead; }
+void SealAheadStop::operator()(SealAhead* ahead) const {
+    delete ahead;
+}
 
 std::expected<void, std::string> seal_chunk(UploadBody& body, std::vector<std::uint8_t> plaintext,
                                             std::span<const std::uint8_t> aad) {
@@ -145,7 +148,8 @@ std::expected<void, std::string> seal_chunk(UploadBody& body, std::vector<std::u
 std::expected<UploadBody, std::string> make_upload_body(ShareCipher cipher, ShareSource source,
                                                         ShareProgress progress, std::string_view meta_json,
                                                         std::uint64_t n) {
-    UploadBody body{std::move(cipher), std::move(source), std::move(progress), {}, n, 0, 0, 0, false, nullptr};
+    UploadBody body{
+        std::move(cipher), std::move(source), std::move(progress), {}, n, 0, 0, 0, false, nullptr};
     auto meta = seal_chunk(body, std::vector<std::uint8_t>(meta_json.begin(), meta_json.end()), meta_aad);
     if (!meta)
         return std::unexpected(meta.error());

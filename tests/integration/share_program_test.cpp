@@ -28,10 +28,10 @@ protected:
     // Starts the test share server and then the island in one new network namespace.
     Window start_with_server() {
         // A new namespace's loopback device starts down.
-        std::string script = std::string("ip link set lo up && /usr/bin/python3 \"$1\" ") + server_token + " 67108864 " +
-                             std::to_string(server_port) + " >\"$2\" 2>&1 & exec \"$0\"";
-        std::vector<std::string> argv{"/bin/sh", "-c", script, ORVI_PROGRAM, ORVI_SHARE_SERVER_SCRIPT,
-                                      (home / "server.log").string()};
+        std::string script = std::string("ip link set lo up && /usr/bin/python3 \"$1\" ") + server_token +
+                             " 67108864 " + std::to_string(server_port) + " >\"$2\" 2>&1 & exec \"$0\"";
+        std::vector<std::string> argv{
+            "/bin/sh", "-c", script, ORVI_PROGRAM, ORVI_SHARE_SERVER_SCRIPT, (home / "server.log").string()};
         island = std::make_unique<ChildProcess>(without_network(argv), env({{"ORVI_TAB", "2"}}));
         Window window = 0;
         bool shown = wait_until(

@@ -42,11 +42,20 @@ TEST(BlobLength, FollowsTheRecordCount) {
 
 TEST(MimeForName, ByTheLastExtensionAnyCase) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.JPG", "image/jpeg"},       {"b.jpeg", "image/jpeg"},       {"c.Png", "image/png"},
-        {"d.gif", "image/gif"},        {"e.webp", "image/webp"},       {"f.tar.PDF", "application/pdf"},
-        {"g.mp4", "video/mp4"},        {"h.mp3", "audio/mpeg"},        {"i.txt", "text/plain"},
-        {"Ảnh.zip", "application/zip"}, {"zip", "application/zip"},     {"notes", "application/octet-stream"},
-        {"x.docx", "application/octet-stream"}, {"y.", "application/octet-stream"},
+        {"a.JPG", "image/jpeg"},
+        {"b.jpeg", "image/jpeg"},
+        {"c.Png", "image/png"},
+        {"d.gif", "image/gif"},
+        {"e.webp", "image/webp"},
+        {"f.tar.PDF", "application/pdf"},
+        {"g.mp4", "video/mp4"},
+        {"h.mp3", "audio/mpeg"},
+        {"i.txt", "text/plain"},
+        {"Ảnh.zip", "application/zip"},
+        {"zip", "application/zip"},
+        {"notes", "application/octet-stream"},
+        {"x.docx", "application/octet-stream"},
+        {"y.", "application/octet-stream"},
     };
     for (const auto& [name, mime] : cases)
         EXPECT_EQ(mime_for_name(name), mime) << name;
@@ -134,8 +143,8 @@ TEST(UploadBody, ReportsProgressWhileBusyOnly) {
     std::string meta = share_meta_json("a", 10);
     std::uint64_t total = blob_length(meta.size(), 10);
     auto body = make_upload_body(make_share_cipher(testing::test_key()).value(),
-                                 ShareSource::memory(std::vector<std::uint8_t>(10, 1)), ShareProgress{share, {}, total},
-                                 meta, 10)
+                                 ShareSource::memory(std::vector<std::uint8_t>(10, 1)),
+                                 ShareProgress{share, {}, total}, meta, 10)
                     .value();
     std::vector<std::uint8_t> buffer(8);
     ASSERT_EQ(upload_body_read(body, buffer).value(), 8u);
@@ -206,7 +215,7 @@ TEST(ReceiveShareStream, DamagedBlobsLeaveNothing) {
     appended.insert(appended.end(), blob.begin() + second_data_end, blob.end());
     auto flipped = blob;
     flipped[meta_end + 100] ^= 0x20; // inside the first data record
-    auto swapped = blob; // the two full data records in the other order
+    auto swapped = blob;             // the two full data records in the other order
     std::copy(blob.begin() + meta_end, blob.begin() + first_data_end,
               swapped.begin() + (second_data_end - (first_data_end - meta_end)));
     std::copy(blob.begin() + first_data_end, blob.begin() + second_data_end, swapped.begin() + meta_end);
@@ -225,7 +234,8 @@ TEST(ReceiveShareStream, DamagedBlobsLeaveNothing) {
         {"records reordered", swapped, {}, "Sai khoá hoặc file đã bị sửa đổi"},
         {"stream breaks mid-record", cut(first_data_end + 500), blob.size(), "kết nối bị ngắt"},
         {"a damaged record, then the stream breaks",
-         std::vector<std::uint8_t>(flipped.begin(), flipped.begin() + static_cast<std::ptrdiff_t>(first_data_end + 500)),
+         std::vector<std::uint8_t>(flipped.begin(),
+                                   flipped.begin() + static_cast<std::ptrdiff_t>(first_data_end + 500)),
          blob.size(), "Sai khoá hoặc file đã bị sửa đổi"},
         {"magic only", cut(5), {}, "File rỗng"},
         {"metadata alone", cut(meta_end), {}, "File không đầy đủ"},
@@ -248,8 +258,9 @@ TEST(ReceiveShareStream, WrongKeyMakesNoFolder) {
 }
 
 // A blob made by hand: the magic and records sealed with the given plaintexts and additional data.
-std::vector<std::uint8_t> hand_blob(const std::vector<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>>& records,
-                                    std::optional<std::uint32_t> forced_length = {}) {
+std::vector<std::uint8_t>
+hand_blob(const std::vector<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>>& records,
+          std::optional<std::uint32_t> forced_length = {}) {
     auto cipher = make_share_cipher(testing::test_key()).value();
     std::vector<std::uint8_t> blob(blob_magic.begin(), blob_magic.end());
     std::uint64_t counter = 0;
@@ -265,13 +276,16 @@ std::vector<std::uint8_t> hand_blob(const std::vector<std::pair<std::vector<std:
     return blob;
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 const std::vector<std::uint8_t> meta_ad{'m', 'e', 't', 'a'}, last_ad{1};
 
 TEST(ReceiveShareStream, LengthFieldLimits) {
     TempDir dir;
     // The largest record a reader takes: 1,114,112 plaintext bytes.
-    auto big = hand_blob({{bytes_of(R"({"name":"lớn.bin"})"), meta_ad}, {std::vector<std::uint8_t>(1'114'112, 3), last_ad}});
+    auto big = hand_blob(
+        {{bytes_of(R"({"name":"lớn.bin"})"), meta_ad}, {std::vector<std::uint8_t>(1'114'112, 3), last_ad}});
     auto out = read_blob(big, dir / "ok");
     ASSERT_TRUE(out.result.has_value()) << out.result.error();
     EXPECT_EQ(fs::file_size(*out.result), 1'114'112u);
@@ -307,7 +321,8 @@ TEST(ReceiveShareStream, MetadataRecordShapes) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        auto out = read_blob(hand_blob({{bytes_of(c.meta), meta_ad}, {bytes_of("xyz"), last_ad}}), dir.path());
+        auto out =
+            read_blob(hand_blob({{bytes_of(c.meta), meta_ad}, {bytes_of("xyz"), last_ad}}), dir.path());
         ASSERT_TRUE(out.result.has_value()) << c.meta << ": " << out.result.error();
         EXPECT_EQ(out.result->parent_path(), dir.path()) << c.meta;
         EXPECT_EQ(out.result->filename().string(), c.saved) << c.meta;

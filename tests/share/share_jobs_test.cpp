@@ -88,7 +88,8 @@ TEST_F(ShareJobs, SingleFilesRoundTripByLinkAndByCode) {
         EXPECT_EQ(sent.code.has_value(), with_code);
 
         fs::path folder = dir / fmt::format("nhận {}", n);
-        std::string input = with_code ? " " + sent.code->substr(0, 3) + " " + sent.code->substr(3) + " " : sent.link;
+        std::string input =
+            with_code ? " " + sent.code->substr(0, 3) + " " + sent.code->substr(3) + " " : sent.link;
         ShareStatus got = download(input, folder);
         ASSERT_TRUE(std::holds_alternative<ShareReceived>(got)) << error_of(got);
         EXPECT_EQ(std::get<ShareReceived>(got).saved_name, file.filename().string());
@@ -131,7 +132,8 @@ TEST_F(ShareJobs, ArchiveLimitIsCheckedBeforeAnythingIsRead) {
     fs::resize_file((testing::write_file(big / "a", ""), big / "a"), multi_share_limit - 1000);
     fs::resize_file((testing::write_file(big / "b", ""), big / "b"), 1001);
     ShareStatus status = upload({big});
-    EXPECT_EQ(error_of(status), "Nhiều file/thư mục chỉ gửi được tối đa 300 MB; hãy nén trước hoặc gửi từng file");
+    EXPECT_EQ(error_of(status),
+              "Nhiều file/thư mục chỉ gửi được tối đa 300 MB; hãy nén trước hoặc gửi từng file");
     EXPECT_EQ(server->requests().size(), before) << "nothing reached the server";
 
     fs::resize_file(big / "b", 1000); // exactly 300 MiB in total: sent
@@ -163,6 +165,7 @@ TEST_F(ShareJobs, LinkModeNeverSendsTheKey) {
     EXPECT_LT(pos("Content-Type"), pos("Content-Length"));
     EXPECT_LT(pos("Content-Length"), static_cast<std::ptrdiff_t>(names.size()));
     EXPECT_EQ(std::count(names.begin(), names.end(), "Transfer-Encoding"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Content-Length"), 1);
     EXPECT_EQ(requests[before + 1].dump().find("X-Orvi-Token"), std::string::npos);
 
     ShareSent coded = upload_ok({file}, true);
@@ -262,7 +265,8 @@ TEST_F(ShareJobs, TransportFailures) {
     EXPECT_EQ(error_of(share.snapshot().status), "Không kết nối được máy chủ: Bad URL");
 
     // A server that stops answering: given up after the read time-out.
-    set_http_timeouts_for_testing({std::chrono::seconds(10), std::chrono::seconds(2), std::chrono::seconds(2)});
+    set_http_timeouts_for_testing(
+        {std::chrono::seconds(10), std::chrono::seconds(2), std::chrono::seconds(2)});
     server->set_fault({{"fault", "stall"}, {"seconds", 8}});
     share_check_server(server->base(), testing::share_test_token, share, ctx);
     EXPECT_EQ(error_of(share.snapshot().status), "Không kết nối được máy chủ: Network Error");
@@ -270,7 +274,8 @@ TEST_F(ShareJobs, TransportFailures) {
 
 TEST(ShareFiles, ArchiveNamesAndCollection) {
     EXPECT_EQ(share_archive_name(std::vector<fs::path>{"/home/u/Ảnh"}), "Ảnh.zip");
-    EXPECT_EQ(share_archive_name(std::vector<fs::path>{"/x/báo cáo.pdf", "/y", "/z"}), "báo cáo.pdf và 2 mục.zip");
+    EXPECT_EQ(share_archive_name(std::vector<fs::path>{"/x/báo cáo.pdf", "/y", "/z"}),
+              "báo cáo.pdf và 2 mục.zip");
     EXPECT_EQ(share_archive_name(std::vector<fs::path>{"/"}), "Orvi.zip");
 
     TempDir dir;

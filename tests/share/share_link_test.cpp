@@ -18,8 +18,10 @@ TEST(NormalizeServerUrl, Cases) {
 }
 
 TEST(SplitShareLink, AtTheLastMarker) {
-    EXPECT_EQ(split_share_link("https://host/s/AbC"), (std::pair<std::string, std::string>{"https://host", "AbC"}));
-    EXPECT_EQ(split_share_link("https://h/s/x/s/y"), (std::pair<std::string, std::string>{"https://h/s/x", "y"}));
+    EXPECT_EQ(split_share_link("https://host/s/AbC"),
+              (std::pair<std::string, std::string>{"https://host", "AbC"}));
+    EXPECT_EQ(split_share_link("https://h/s/x/s/y"),
+              (std::pair<std::string, std::string>{"https://h/s/x", "y"}));
     EXPECT_EQ(split_share_link("https://host/AbC"), std::nullopt);
 }
 
@@ -44,8 +46,12 @@ TEST(KeyText, RoundTripsAndRefusesAnythingElse) {
 }
 
 TEST(ParseShareInput, LinksAndCodes) {
-    auto link = [](std::string_view in) { return std::get<ShareLinkTarget>(std::get<ShareTarget>(parse_share_input(in))); };
-    auto code = [](std::string_view in) { return std::get<ShareCodeTarget>(std::get<ShareTarget>(parse_share_input(in))).digits; };
+    auto link = [](std::string_view in) {
+        return std::get<ShareLinkTarget>(std::get<ShareTarget>(parse_share_input(in)));
+    };
+    auto code = [](std::string_view in) {
+        return std::get<ShareCodeTarget>(std::get<ShareTarget>(parse_share_input(in))).digits;
+    };
     auto error = [](std::string_view in) { return std::get<std::string>(parse_share_input(in)); };
 
     ShareLinkTarget plain = link("  host.example/s/Id_1#KEY#more  ");

@@ -145,7 +145,8 @@ TEST_F(ShareTab, TheCodeSwitchSavesAtOnceAndIsLockedWhileBusy) {
     EXPECT_EQ(saves.size(), 1u);
     app.share_receive_input = "123456";
     click("Nhận");
-    EXPECT_EQ(app.share.snapshot().status, (ShareStatus{ShareBusy{"Đang tải lên…", 0, 0}})) << "no job started";
+    EXPECT_EQ(app.share.snapshot().status, (ShareStatus{ShareBusy{"Đang tải lên…", 0, 0}}))
+        << "no job started";
 }
 
 TEST_F(ShareTab, ChangeFillsTheFormWithTheSavedServer) {
