@@ -256,12 +256,8 @@ struct HttpBodyStream::State {
         }
         if (direct == n)
             return n;
+        // Bytes that went direct left the buffer empty, so a pause only ever hands back a whole call.
         if (s->buffered() >= buffer_limit) {
-            if (direct > 0) {
-                // Pausing hands the whole call back later; keep what went direct and buffer the rest.
-                s->buffer.insert(s->buffer.end(), data + direct, data + n);
-                return n;
-            }
             s->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
