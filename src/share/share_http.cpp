@@ -365,7 +365,8 @@ const std::optional<std::string>& HttpBodyStream::content_length() const {
 std::expected<void, std::string> HttpBodyStream::read_exact(std::span<std::uint8_t> out) {
     State& s = *m_state;
     std::size_t take = std::min(out.size(), s.buffered());
-    std::memcpy(out.data(), s.buffer.data() + s.offset, take);
+    if (take > 0)
+        std::memcpy(out.data(), s.buffer.data() + s.offset, take);
     s.offset += take;
     if (s.offset == s.buffer.size()) {
         s.buffer.clear();
@@ -393,7 +394,8 @@ HttpResponse HttpBodyStream::read_rest(std::size_t limit) {
     while (true) {
         std::size_t room = limit - std::min(limit, response.body.size());
         std::size_t take = std::min(room, s.buffered());
-        response.body.append(reinterpret_cast<const char*>(s.buffer.data() + s.offset), take);
+        if (take > 0)
+            response.body.append(reinterpret_cast<const char*>(s.buffer.data() + s.offset), take);
         s.offset += take;
         if (s.buffered() > 0) {
             response.body_complete = false;

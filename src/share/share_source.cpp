@@ -26,7 +26,8 @@ std::expected<void, std::string> ShareSource::read_exact(std::span<std::uint8_t>
     if (!m_file) {
         if (m_bytes.size() - m_pos < out.size())
             return std::unexpected("File bị thay đổi trong lúc tải lên");
-        std::memcpy(out.data(), m_bytes.data() + m_pos, out.size());
+        if (!out.empty())
+            std::memcpy(out.data(), m_bytes.data() + m_pos, out.size());
         m_pos += out.size();
         return {};
     }

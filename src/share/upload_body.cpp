@@ -141,7 +141,8 @@ void SealAheadStop::operator()(SealAhead* ahead) const {
 std::expected<void, std::string> seal_chunk(UploadBody& body, std::vector<std::uint8_t> plaintext,
                                             std::span<const std::uint8_t> aad) {
     body.sealed.resize(4 + plaintext.size());
-    std::memcpy(body.sealed.data() + 4, plaintext.data(), plaintext.size());
+    if (!plaintext.empty())
+        std::memcpy(body.sealed.data() + 4, plaintext.data(), plaintext.size());
     return seal_in_place(body, plaintext.size(), aad);
 }
 
@@ -171,7 +172,8 @@ std::expected<std::size_t, std::string> upload_body_read(UploadBody& body, std::
     while (true) {
         if (body.read_pos < body.sealed.size()) {
             std::size_t count = std::min(body.sealed.size() - body.read_pos, buffer.size());
-            std::memcpy(buffer.data(), body.sealed.data() + body.read_pos, count);
+            if (count > 0)
+                std::memcpy(buffer.data(), body.sealed.data() + body.read_pos, count);
             body.read_pos += count;
             body.served += count;
             share_progress(body.progress, body.served);
