@@ -1,14 +1,13 @@
 #pragma once
 // The saved record: settings, notes, bookmarks, pinned texts and the water tracker.
 
+#include "share/default_server.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvi {
-
-// The cloud-share server used until the user sets another.
-inline constexpr const char* default_share_url = "https://share.orvi.app";
 
 // The access code as the file held it, kept so that a save can write back the protected text it
 // read without protecting the same code again, and so that a protected text this user cannot open
@@ -21,7 +20,7 @@ struct StoredToken {
 struct Settings {
     bool auto_dormant = true;
     std::uint32_t idle_secs = 8;
-    std::string share_url = default_share_url;
+    std::string share_url = default_share_server();
     std::string share_token; // plain in memory, protected in the file
     bool share_with_code = true;
     bool auto_update = true;

@@ -4,10 +4,14 @@
 #include "app/clip_history.h"
 #include "app/data_file.h"
 #include "app/frame_lan.h"
+#include "app/input_text.h"
 #include "app/local_time.h"
+#include "app/notice.h"
 #include "app/pill.h"
 #include "app/text.h"
 #include "app/water.h"
+#include "docs/file_kind.h"
+#include "sys/clipboard.h"
 #include "sys/window.h"
 
 #include <imgui.h>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace orvi {
 
@@ -61,8 +66,41 @@ void take_tray_commands(App& app, ui::Frame& frame, double t) {
     }
 }
 
-// Step 9: the cloud-share client reports through `share`; its state holds nothing to take yet.
-void take_share_reports(App&, ui::Frame&, double) {}
+// Step 9: what the cloud-share jobs reported. Each finished result is announced once; a passed
+// server check saves the edited server; a running job is looked at again every 200 ms.
+void take_share_reports(App& app, ui::Frame& frame, double t) {
+    bool connected = false;
+    ShareStatus announced = ShareIdle{};
+    std::string server_info;
+    {
+        auto share = app.share.lock();
+        connected = std::exchange(share->connected, false);
+        if (std::exchange(share->notify, false))
+            announced = share->status;
+        server_info = share->server_info;
+    }
+    if (connected) {
+        app.data.settings.share_url = trim_white_space(app.share_url_input);
+        app.data.settings.share_token = trim_white_space(app.share_token_input);
+        save_data(app.data);
+        app.share_setup = false;
+        show_notice(app, t, "Đã kết nối", server_info);
+        app.notice->until = t + 3.2;
+    }
+    if (auto* sent = std::get_if<ShareSent>(&announced)) {
+        app.send_files.clear();
+        if (app.clipboard)
+            (void)sys::clipboard_write_text(sent->link);
+        show_notice(app, t, "Đã chép link", "Dán cho người nhận");
+        app.notice->until = t + 3.2;
+    } else if (auto* received = std::get_if<ShareReceived>(&announced)) {
+        show_notice(app, t, "Đã nhận file", ellipsize(received->saved_name, 28));
+    } else if (auto* error = std::get_if<ShareError>(&announced)) {
+        show_notice(app, t, "Gửi qua Internet", ellipsize(error->message, 36));
+    }
+    if (share_status_is_busy(app.share))
+        frame.request_repaint_after(0.2);
+}
 
 void take_double_ctrl(App& app, double t) {
     if (!app.wake->exchange(false))

@@ -14,6 +14,7 @@
 #include "media/now_panel.h"
 #include "send_ui/lan_send_tab.h"
 #include "send_ui/send_rules.h"
+#include "share/share_tab.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 
@@ -89,8 +90,8 @@ void send_tab_lan_blocks(App &app, const LanTabCopy &lan) {
     }
 }
 
-// The cloud-share card. Drawn here once the cloud share lands.
-void send_tab_cloud_blocks(App &) {}
+// The cloud-share card between the LAN blocks and the recent transfers.
+void send_tab_cloud_blocks(App &app, double t) { share_card(app, t); }
 
 // The recent transfers below the cloud share, only while there are any.
 void send_tab_transfers(const LanTabCopy &lan) {
@@ -109,12 +110,12 @@ void send_tab_transfers(const LanTabCopy &lan) {
     }
 }
 
-void send_tab(App &app) {
+void send_tab(App &app, double t) {
     LanTabCopy lan = copy_lan_tab(*app.lan.lock(), std::chrono::steady_clock::now());
     send_tab_lan_blocks(app, lan);
     ui::space(8);
     ui::colored_text("Qua Internet", ui::secondary_text);
-    send_tab_cloud_blocks(app);
+    send_tab_cloud_blocks(app, t);
     send_tab_transfers(lan);
 }
 
@@ -217,7 +218,7 @@ void island_main_panel(App &app, const std::optional<NowPlaying> &now_playing, d
         clipboard_tab(app, t);
         break;
     case tab_send:
-        send_tab(app);
+        send_tab(app, t);
         break;
     case tab_notes:
         notes_tab(app);

@@ -93,7 +93,7 @@ TEST_F(DataFile, NoFileGivesTheDefaultsAndCreatesNothingUntilTheFirstSave) {
     EXPECT_EQ(loaded, Data{});
     EXPECT_TRUE(loaded.settings.auto_dormant);
     EXPECT_EQ(loaded.settings.idle_secs, 8u);
-    EXPECT_EQ(loaded.settings.share_url, default_share_url);
+    EXPECT_EQ(loaded.settings.share_url, default_share_server());
     EXPECT_EQ(loaded.water, (Water{8, 0, "", 0}));
     EXPECT_FALSE(fs::exists(dir / "config"));
 

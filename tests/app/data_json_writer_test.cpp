@@ -59,7 +59,7 @@ TEST(SerializeData, DefaultsWriteEveryListEmptyOnItsKeyLine) {
   "settings": {
     "auto_dormant": true,
     "idle_secs": 8,
-    "share_url": ")" + std::string(default_share_url) + R"(",
+    "share_url": ")" + default_share_server() + R"(",
     "share_token": "",
     "share_with_code": true,
     "auto_update": true

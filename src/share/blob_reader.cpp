@@ -1,0 +1,330 @@
+#include "share/blob_reader.h"
+
+#include "base/fs_path.h"
+#include "share/blob_format.h"
+#include "share/share_name.h"
+#include "sys/files.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace orvi {
+
+namespace fs = std::filesystem;
+
+PartFile::PartFile(fs::path part_path, std::FILE* file, fs::path final_path)
+    : m_part_path(std::move(part_path)), m_file(file), m_final_path(std::move(final_path)) {}
+
+PartFile::PartFile(PartFile&& other) noexcept
+    : m_part_path(std::move(other.m_part_path)), m_file(std::exchange(other.m_file, nullptr)),
+      m_final_path(std::move(other.m_final_path)), m_done(std::exchange(other.m_done, true)) {}
+
+PartFile::~PartFile() {
+    if (m_file)
+        std::fclose(m_file);
+    if (m_done)
+        return;
+    std::error_code ec;
+    fs::remove(m_part_path, ec);
+    if (m_final_path != m_part_path)
+        fs::remove(m_final_path, ec);
+}
+
+std::expected<void, std::string> PartFile::write(std::span<const std::uint8_t> bytes) {
+    if (!m_file)
+        return std::unexpected(std::string(std::strerror(EBADF)));
+    errno = 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
+        return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
+    return {};
+}
+
+std::expected<void, std::string> PartFile::close() {
+    if (!m_file)
+        return {};
+    errno = 0;
+    int failed = std::fclose(m_file);
+    m_file = nullptr;
+    if (failed != 0)
+        return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
+    return {};
+}
+
+std::expected<void, std::string> PartFile::complete() {
+    std::error_code ec;
+    // The claimed final name holds our own empty file: the rename replaces it in one step.
+    fs::rename(m_part_path, m_final_path, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    m_done = true;
+    return {};
+}
+
+fs::path part_path_for(const fs::path& final_path) {
+    fs::path part = final_path;
+    if (final_path.has_extension())
+        return part.replace_extension("orvipart");
+    part += ".orvipart";
+    return part;
+}
+
+namespace {
+
+constexpr int json_depth_limit = 128;
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The metadata's `name`, or "file"; the JSON reader's message when the plaintext is not one value.
+std::expected<std::string, std::string> meta_name(std::span<const std::uint8_t> plain) {
+    nlohmann::json::parser_callback_t depth_check = [](int depth, nlohmann::json::parse_event_t event,
+                                                       nlohmann::json&) {
+        bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                     event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= json_depth_limit)
+            throw std::length_error("recursion limit exceeded");
+        return true;
+    };
+    try {
+        auto value = nlohmann::json::parse(plain.begin(), plain.end(), depth_check);
+        if (value.is_object()) {
+            auto it = value.find("name");
+            if (it != value.end() && it->is_string())
+                return it->get<std::string>();
+        }
+        return std::string("file");
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+}
+
+// Claims the first free name for `name` in the folder and opens its part file.
+std::expected<PartFile, std::string> open_part_file(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    std::size_t dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    auto claimed = sys::create_first_free(
+        [&](std::uint64_t n) {
+            if (n == 0)
+                return folder / path_from_utf8(name);
+            return folder / path_from_utf8(fmt::format("{} ({}){}", stem, n, ext));
+        },
+        sys::NewEntry::File);
+    if (!claimed)
+        return std::unexpected(claimed.error());
+    fs::path final_path = *claimed;
+    fs::path part_path = part_path_for(final_path);
+    // A stale part file of that name is replaced. Removing the entry first and creating anew with
+    // O_EXCL never follows a link that someone left there.
+    if (part_path != final_path)
+        fs::remove(part_path, ec);
+    errno = 0;
+    std::FILE* file = std::fopen(part_path.c_str(), part_path == final_path ? "r+b" : "wbx");
+    if (!file) {
+        std::string message = std::strerror(errno ? errno : EIO);
+        fs::remove(final_path, ec);
+        return std::unexpected(message);
+    }
+    // Records are written whole; stdio's buffer would only add a copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return PartFile(std::move(part_path), file, std::move(final_path));
+}
+
+// Opens and writes the data records in order on a thread of its own, at most two records behind
+// the reader of the stream, so that opening and writing run while the next record arrives. While
+// it runs, the reader's cipher and part file are its own; the first failure ends it.
+class RecordOpener {
+public:
+    static constexpr std::size_t depth = 2;
+
+    explicit RecordOpener(ShareReader& reader) : m_reader(reader), m_thread([this] { run(); }) {}
+    ~RecordOpener() { stop(); }
+
+    // A buffer for the next record, from those already written out.
+    std::vector<std::uint8_t> buffer() {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return {};
+        std::vector<std::uint8_t> b = std::move(m_spare.back());
+        m_spare.pop_back();
+        return b;
+    }
+
+    // Queues a record; false once a record has failed (then nothing more is queued).
+    bool submit(std::vector<std::uint8_t> record, std::uint64_t counter, bool last, std::uint64_t position) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failure || m_queue.size() < depth; });
+        if (m_failure)
+            return false;
+        m_queue.push_back(Job{std::move(record), counter, last, position});
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits until every queued record is written; the first failure.
+    std::expected<void, std::string> finish() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failure || (m_queue.empty() && !m_busy); });
+        if (m_failure)
+            return std::unexpected(*m_failure);
+        return {};
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Job {
+        std::vector<std::uint8_t> record;
+        std::uint64_t counter = 0;
+        bool last = false;
+        std::uint64_t position = 0;
+    };
+
+    std::expected<void, std::string> handle(Job& job) {
+        const std::uint8_t aad[] = {job.last ? aad_last : aad_more};
+        if (!m_reader.cipher.open(job.counter, aad, job.record))
+            return std::unexpected("Sai khoá hoặc file đã bị sửa đổi");
+        std::span<const std::uint8_t> plain(job.record.data(), job.record.size() - share_tag_size);
+        if (auto written = m_reader.part->write(plain); !written)
+            return written;
+        {
+            auto state = m_reader.share.lock();
+            state->status = ShareBusy{"Đang tải về…", job.position, m_reader.total};
+        }
+        m_reader.ctx.request_repaint();
+        return {};
+    }
+
+    void run() {
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_busy = true;
+            }
+            auto done = handle(job);
+            {
+                std::lock_guard lock(m_mutex);
+                m_busy = false;
+                if (!done) {
+                    m_failure = done.error();
+                    m_queue.clear();
+                } else {
+                    m_spare.push_back(std::move(job.record));
+                }
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    ShareReader& m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_queue;
+    std::vector<std::vector<std::uint8_t>> m_spare;
+    std::optional<std::string> m_failure;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once everything above is ready
+};
+
+} // namespace
+
+std::expected<fs::path, std::string> receive_share_stream(ShareReader& reader) {
+    std::optional<RecordOpener> opener; // from record 1 on
+    // A failure met here comes after those of the records already handed to the opener.
+    auto fail = [&opener](std::string text) -> std::expected<fs::path, std::string> {
+        if (opener) {
+            auto done = opener->finish();
+            opener.reset();
+            if (!done)
+                return std::unexpected(done.error());
+        }
+        return std::unexpected(std::move(text));
+    };
+    std::vector<std::uint8_t> record;
+    while (reader.position < reader.total) {
+        std::uint8_t head[4];
+        if (auto got = reader.read_exact(head); !got)
+            return fail(got.error());
+        std::uint32_t length = get_u32(head);
+        if (length < share_tag_size || length > max_record_length)
+            return fail("File bị hỏng");
+        if (opener)
+            record = opener->buffer();
+        record.resize(length);
+        if (auto got = reader.read_exact(record); !got)
+            return fail(got.error());
+        reader.position += 4 + std::uint64_t(length);
+        if (reader.frame_counter > 0) {
+            bool last = reader.position == reader.total;
+            if (!opener->submit(std::move(record), reader.frame_counter, last, reader.position))
+                return fail("");
+            ++reader.frame_counter;
+            continue;
+        }
+        if (!reader.cipher.open(0, meta_aad, record))
+            return std::unexpected("Sai khoá hoặc file đã bị sửa đổi");
+        auto name = meta_name(std::span<const std::uint8_t>(record.data(), length - share_tag_size));
+        if (!name)
+            return std::unexpected(name.error());
+        auto part = open_part_file(reader.folder, sanitize_share_name(*name));
+        if (!part)
+            return std::unexpected(part.error());
+        reader.part.emplace(std::move(*part));
+        ++reader.frame_counter;
+        {
+            auto state = reader.share.lock();
+            state->status = ShareBusy{"Đang tải về…", reader.position, reader.total};
+        }
+        reader.ctx.request_repaint();
+        opener.emplace(reader);
+    }
+    if (opener) {
+        auto done = opener->finish();
+        opener.reset();
+        if (!done)
+            return std::unexpected(done.error());
+    }
+    if (!reader.part)
+        return std::unexpected("File rỗng");
+    PartFile part = std::move(*reader.part);
+    reader.part.reset();
+    if (auto closed = part.close(); !closed)
+        return std::unexpected(closed.error());
+    if (reader.frame_counter < 2)
+        return std::unexpected("File không đầy đủ");
+    if (auto moved = part.complete(); !moved)
+        return std::unexpected(moved.error());
+    return part.final_path();
+}
+
+} // namespace orvi

@@ -1,0 +1,72 @@
+#pragma once
+// The downloader's side of the share blob: records are read, opened and written one at a time
+// into a part file in the destination folder, which takes the file's final name only once the
+// whole blob has been read and authenticated.
+
+#include "base/shared.h"
+#include "share/share_cipher.h"
+#include "share/share_state.h"
+#include "ui/repaint.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orvi {
+
+// Fills the span exactly from the blob stream, or gives the error's own text.
+using ExactRead = std::function<std::expected<void, std::string>(std::span<std::uint8_t>)>;
+
+// The download being written. The final name is claimed (created empty, exclusively) when the part
+// file is made, so no other writer can take it meanwhile; until the download completes, dropping
+// the PartFile closes it and removes both the part file and the claimed name.
+class PartFile {
+public:
+    PartFile(std::filesystem::path part_path, std::FILE* file, std::filesystem::path final_path);
+    PartFile(PartFile&& other) noexcept;
+    PartFile& operator=(PartFile&&) = delete;
+    PartFile(const PartFile&) = delete;
+    ~PartFile();
+
+    const std::filesystem::path& part_path() const { return m_part_path; }
+    const std::filesystem::path& final_path() const { return m_final_path; }
+    std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
+    // Closes the part file; the system's message when its last writes fail.
+    std::expected<void, std::string> close();
+    // Moves the closed part file to the final name; afterwards nothing is removed at the end.
+    std::expected<void, std::string> complete();
+
+private:
+    std::filesystem::path m_part_path;
+    std::FILE* m_file = nullptr;
+    std::filesystem::path m_final_path;
+    bool m_done = false;
+};
+
+struct ShareReader {
+    std::uint64_t position = 5; // blob bytes consumed; the magic is read by the caller
+    std::uint64_t total = 0;    // the blob length, from the answer's Content-Length
+    ExactRead read_exact;
+    std::uint64_t frame_counter = 0;
+    ShareCipher cipher;
+    std::filesystem::path folder; // where the file is saved
+    std::optional<PartFile> part;
+    Shared<ShareState> share;
+    ui::RepaintHandle ctx;
+};
+
+// The part file's name for a final name: its extension replaced by "orvipart", or ".orvipart"
+// appended when it has none.
+std::filesystem::path part_path_for(const std::filesystem::path& final_path);
+
+// Reads every record after the magic and saves the data. The saved file's path, or the error text;
+// after a failure past record 0 the PartFile stays in `reader.part` for the caller to drop.
+std::expected<std::filesystem::path, std::string> receive_share_stream(ShareReader& reader);
+
+} // namespace orvi

@@ -1,0 +1,34 @@
+#pragma once
+// The plaintext an upload seals: the shared file, opened for reading, or a ZIP archive in memory.
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvi {
+
+class ShareSource {
+public:
+    // The file opened for reading; the error is the system's message.
+    static std::expected<ShareSource, std::string> open_file(const std::filesystem::path& path);
+    static ShareSource memory(std::vector<std::uint8_t> bytes);
+
+    // Fills `out` exactly; the system's message for a read error, and an error too when the source
+    // ends first (a file that shrank after its length was taken).
+    std::expected<void, std::string> read_exact(std::span<std::uint8_t> out);
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+} // namespace orvi
