@@ -1,0 +1,170 @@
+#include "docs/image_library.h"
+
+#include "base/fs_path.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <mutex>
+
+namespace orvi {
+
+namespace fs = std::filesystem;
+using vips::VImage;
+
+void ensure_image_library() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // VIPS_INIT only fails without a usable GLib type system; every later call then fails
+        // with the library's own text, so there is nothing to report here.
+        (void)VIPS_INIT("orvi");
+        // Jobs read files that the user may change between runs: a cached result would be stale,
+        // and a cached decoded photo would stay in memory after its job.
+        vips_cache_set_max(0);
+    });
+}
+
+std::string image_error_text(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    if (text.empty())
+        return "lỗi thư viện ảnh";
+    return std::string(text);
+}
+
+std::string image_error_text(const vips::VError& error) { return image_error_text(std::string_view(error.what())); }
+
+namespace {
+
+std::string unknown_format_text(std::string_view name) {
+    return fmt::format("VipsForeignLoad: \"{}\" is not a known file format", name);
+}
+
+// The library's reason why no loader took the input (a missing file, an unknown format).
+std::string no_loader_text(std::string_view name) {
+    std::string text = image_error_text(std::string_view(vips_error_buffer()));
+    vips_error_clear();
+    return text == "lỗi thư viện ảnh" ? unknown_format_text(name) : text;
+}
+
+// ImageMagick reads BMP for libvips; anything else it would accept (scripts, vector formats,
+// documents) is no image file of ours.
+bool magick_allowed(std::string_view head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
+
+bool is_magick(const char* loader) { return std::string_view(loader).starts_with("VipsForeignLoadMagick"); }
+
+std::expected<VImage, std::string> checked(VImage image) {
+    std::uint64_t pixels = static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+    if (pixels > max_image_pixels)
+        return std::unexpected(fmt::format("ảnh quá lớn: {} × {} điểm ảnh", image.width(), image.height()));
+    return image;
+}
+
+VipsAccess access_of(Access access) {
+    return access == Access::Sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM;
+}
+
+} // namespace
+
+std::expected<VImage, std::string> open_image_file(const fs::path& path, Access access) {
+    ensure_image_library();
+    const std::string& name = path.native();
+    const char* loader = vips_foreign_find_load(name.c_str());
+    if (loader == nullptr)
+        return std::unexpected(no_loader_text(path_to_utf8(path)));
+    if (is_magick(loader)) {
+        char head[2] = {};
+        std::ifstream in(path, std::ios::binary);
+        in.read(head, 2);
+        if (!magick_allowed(std::string_view(head, static_cast<std::size_t>(in.gcount()))))
+            return std::unexpected(unknown_format_text(path_to_utf8(path)));
+    }
+    try {
+        return checked(VImage::new_from_file(name.c_str(), VImage::option()->set("access", access_of(access))));
+    } catch (const vips::VError& e) {
+        return std::unexpected(image_error_text(e));
+    }
+}
+
+std::expected<VImage, std::string> open_image_buffer(std::string_view bytes, Access access) {
+    ensure_image_library();
+    const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    if (loader == nullptr)
+        return std::unexpected(no_loader_text("buffer"));
+    if (is_magick(loader) && !magick_allowed(bytes))
+        return std::unexpected(unknown_format_text("buffer"));
+    try {
+        return checked(VImage::new_from_buffer(bytes.data(), bytes.size(), "",
+                                               VImage::option()->set("access", access_of(access))));
+    } catch (const vips::VError& e) {
+        return std::unexpected(image_error_text(e));
+    }
+}
+
+namespace {
+
+VImage to_srgb8(const VImage& image) {
+    VImage out = image;
+    if (out.interpretation() != VIPS_INTERPRETATION_sRGB || out.format() != VIPS_FORMAT_UCHAR)
+        out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (out.format() != VIPS_FORMAT_UCHAR)
+        out = out.cast(VIPS_FORMAT_UCHAR);
+    // A grey image tagged as colour keeps one band (and maybe alpha) through the conversion.
+    if (out.bands() == 1)
+        out = out.bandjoin({out, out});
+    else if (out.bands() == 2)
+        out = out[0].bandjoin({out[0], out[0], out[1]});
+    return out;
+}
+
+} // namespace
+
+VImage to_rgba8(const VImage& image) {
+    VImage out = to_srgb8(image);
+    if (out.bands() == 3)
+        return out.bandjoin_const({255});
+    if (out.bands() > 4)
+        return out.extract_band(0, VImage::option()->set("n", 4));
+    return out;
+}
+
+VImage to_rgb8(const VImage& image) {
+    VImage out = to_srgb8(image);
+    if (out.bands() > 3)
+        return out.extract_band(0, VImage::option()->set("n", 3));
+    return out;
+}
+
+std::expected<PixelBuffer, std::string> image_pixels(const VImage& image) {
+    try {
+        PixelBuffer pixels;
+        pixels.data.reset(static_cast<unsigned char*>(image.write_to_memory(&pixels.size)));
+        return pixels;
+    } catch (const vips::VError& e) {
+        return std::unexpected(image_error_text(e));
+    }
+}
+
+std::expected<PixelBuffer, std::string> encode_image(const VImage& image, const char* suffix,
+                                                     vips::VOption* options) {
+    try {
+        PixelBuffer bytes;
+        void* data = nullptr;
+        image.write_to_buffer(suffix, &data, &bytes.size, options);
+        bytes.data.reset(static_cast<unsigned char*>(data));
+        return bytes;
+    } catch (const vips::VError& e) {
+        return std::unexpected(image_error_text(e));
+    }
+}
+
+VImage image_over_pixels(const unsigned char* pixels, int width, int height, int bands) {
+    ensure_image_library();
+    std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bands;
+    VImage image = VImage::new_from_memory(const_cast<unsigned char*>(pixels), size, width, height, bands,
+                                           VIPS_FORMAT_UCHAR);
+    return image.copy(VImage::option()->set("interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB
+                                                                          : VIPS_INTERPRETATION_B_W));
+}
+
+} // namespace orvi
