@@ -32,7 +32,12 @@ std::string image_error_text(std::string_view text) {
     return std::string(text);
 }
 
-std::string image_error_text(const vips::VError& error) { return image_error_text(std::string_view(error.what())); }
+std::string image_error_text(const vips::VError& error) {
+    // The library's error buffer is process-wide and only grows: empty it, or the next failure
+    // of any job would repeat this one's text.
+    vips_error_clear();
+    return image_error_text(std::string_view(error.what()));
+}
 
 namespace {
 
