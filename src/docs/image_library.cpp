@@ -115,10 +115,11 @@ VImage to_srgb8(const VImage& image) {
     if (out.format() != VIPS_FORMAT_UCHAR)
         out = out.cast(VIPS_FORMAT_UCHAR);
     // A grey image tagged as colour keeps one band (and maybe alpha) through the conversion.
+    // (bandjoin over a list is a static function: the list holds every band.)
     if (out.bands() == 1)
-        out = out.bandjoin({out, out});
+        out = VImage::bandjoin({out, out, out});
     else if (out.bands() == 2)
-        out = out[0].bandjoin({out[0], out[0], out[1]});
+        out = VImage::bandjoin({out[0], out[0], out[0], out[1]});
     return out;
 }
 

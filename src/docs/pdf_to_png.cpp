@@ -151,7 +151,7 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
                                               image.bytes_per_row() / 4, h, 4, VIPS_FORMAT_UCHAR);
         if (bgra.width() != static_cast<int>(w))
             bgra = bgra.crop(0, 0, static_cast<int>(w), h);
-        VImage rgb = bgra[2].bandjoin({bgra[1], bgra[0]}).copy(
+        VImage rgb = VImage::bandjoin({bgra[2], bgra[1], bgra[0]}).copy(
             VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
         png = encode_image(rgb, ".png", VImage::option()->set("compression", 6)->set("strip", true));
     } catch (const vips::VError& e) {
