@@ -152,6 +152,9 @@ JobOutcome convert_heic_to_jpg(const std::vector<fs::path>& photos) {
                                         format_size(after))};
 }
 
-JobOutcome job_heic_to_jpg(const std::vector<fs::path>& photos) { return convert_heic_to_jpg(photos); }
+JobOutcome job_heic_to_jpg(const std::vector<fs::path>& photos) {
+    ImageThreadScope scope;
+    return convert_heic_to_jpg(photos);
+}
 
 } // namespace orvi

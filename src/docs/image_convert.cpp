@@ -157,6 +157,7 @@ JobOutcome convert_images(const std::vector<fs::path>& images, DocTool tool) {
 }
 
 JobOutcome job_convert_images(std::vector<fs::path> images, DocTool tool) {
+    ImageThreadScope scope;
     JobOutcome outcome = convert_images(images, tool);
     images.clear();
     images.shrink_to_fit();

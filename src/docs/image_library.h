@@ -15,6 +15,16 @@ namespace orvi {
 // Starts libvips once, from whichever job thread comes first.
 void ensure_image_library();
 
+// Frees what libvips keeps for the calling thread; job threads are short-lived, so each job holds
+// one of these for its thread's lifetime.
+class ImageThreadScope {
+public:
+    ImageThreadScope() { ensure_image_library(); }
+    ~ImageThreadScope() { vips_thread_shutdown(); }
+    ImageThreadScope(const ImageThreadScope&) = delete;
+    ImageThreadScope& operator=(const ImageThreadScope&) = delete;
+};
+
 // The largest image the jobs decode: libheif's own limit of 16384 × 16384 pixels, applied to every
 // format, since the other loaders would decode a small file that claims a huge size into gigabytes.
 inline constexpr std::uint64_t max_image_pixels = 16384ull * 16384ull;

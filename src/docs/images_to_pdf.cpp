@@ -194,6 +194,7 @@ std::string output_stem(const std::vector<fs::path>& images) {
 } // namespace
 
 JobOutcome job_images_to_pdf(const std::vector<fs::path>& images) {
+    ImageThreadScope scope;
     if (images.empty())
         return std::unexpected(std::string("không có ảnh"));
     NewPdfWriter pdf;

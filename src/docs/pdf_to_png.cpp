@@ -95,6 +95,7 @@ std::expected<void, std::string> PageRendering::run(unsigned workers) {
 }
 
 void PageRendering::work() {
+    ImageThreadScope scope;
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(m_bytes.data(), static_cast<int>(m_bytes.size())));
     if (!document || document->is_locked()) {
@@ -153,7 +154,12 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
             bgra = bgra.crop(0, 0, static_cast<int>(w), h);
         VImage rgb = VImage::bandjoin({bgra[2], bgra[1], bgra[0]}).copy(
             VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-        png = encode_image(rgb, ".png", VImage::option()->set("compression", 6)->set("strip", true));
+        // zlib's default level with adaptive row filters, as PNG writers usually do.
+        png = encode_image(rgb, ".png",
+                           VImage::option()
+                               ->set("compression", 6)
+                               ->set("filter", VIPS_FOREIGN_PNG_FILTER_ALL)
+                               ->set("strip", true));
     } catch (const vips::VError& e) {
         return std::unexpected(image_error_text(e));
     }
@@ -166,7 +172,7 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
 } // namespace
 
 JobOutcome job_pdf_to_png(const fs::path& pdf) {
-    ensure_image_library();
+    ImageThreadScope scope;
     quiet_poppler();
     sys::ReadResult read = sys::read_whole_file(pdf);
     if (read.outcome == sys::ReadOutcome::Missing)
