@@ -48,10 +48,13 @@ void write_photo(const fs::path& path) {
                 float shape = 40.0f * std::sin(x / 210.0f) * std::cos(y / 170.0f);
                 unsigned char* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
                 p[0] = static_cast<unsigned char>(std::clamp(light + shape + noise(rng), 0.0f, 255.0f));
-                p[1] = static_cast<unsigned char>(std::clamp(light * 0.8f - shape + noise(rng), 0.0f, 255.0f));
-                p[2] = static_cast<unsigned char>(std::clamp(light * 0.6f + 0.5f * shape + noise(rng), 0.0f, 255.0f));
+                p[1] =
+                    static_cast<unsigned char>(std::clamp(light * 0.8f - shape + noise(rng), 0.0f, 255.0f));
+                p[2] = static_cast<unsigned char>(
+                    std::clamp(light * 0.6f + 0.5f * shape + noise(rng), 0.0f, 255.0f));
             }
-        vips::VImage image = vips::VImage::new_from_memory(pixels.data(), pixels.size(), w, h, 3, VIPS_FORMAT_UCHAR);
+        vips::VImage image =
+            vips::VImage::new_from_memory(pixels.data(), pixels.size(), w, h, 3, VIPS_FORMAT_UCHAR);
         image.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 92));
         _exit(0);
     }
@@ -64,8 +67,8 @@ void write_document(const fs::path& path, const fs::path& photo) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font =
-        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
     std::string jpeg;
     {
         std::FILE* f = std::fopen(photo.c_str(), "rb");
@@ -87,8 +90,9 @@ void write_document(const fs::path& path, const fs::path& photo) {
     for (int k = 0; k < 20; ++k) {
         std::string content = "BT /F1 10 Tf 56 790 Td 13 TL\n";
         for (int l = 0; l < 55; ++l)
-            content += fmt::format("(Dong {} trang {}: noi dung van ban mau {} de kiem tra ket xuat trang) '\n", l, k,
-                                   rng() % 100000);
+            content +=
+                fmt::format("(Dong {} trang {}: noi dung van ban mau {} de kiem tra ket xuat trang) '\n", l,
+                            k, rng() % 100000);
         content += "ET\n";
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
@@ -174,14 +178,16 @@ int main() {
     });
     std::string out = (dir / "peer.jpg").string();
     double thumbnail = best_seconds(rounds, [&] {
-        status |= run_process({"vips", "thumbnail", photo.string(), out + "[Q=75,strip,subsample-mode=off]", "2560"});
+        status |= run_process(
+            {"vips", "thumbnail", photo.string(), out + "[Q=75,strip,subsample-mode=off]", "2560"});
     });
     double jpegsave = best_seconds(rounds, [&] {
         status |= run_process({"vips", "jpegsave", photo.string(), out, "--Q", "75", "--strip"});
     });
     double ratio = ours / thumbnail;
-    fmt::print("Nén ảnh, 12 MP photo: ours {:.3f} s, vips thumbnail {:.3f} s, vips jpegsave (no resize) {:.3f} s\n",
-               ours, thumbnail, jpegsave);
+    fmt::print(
+        "Nén ảnh, 12 MP photo: ours {:.3f} s, vips thumbnail {:.3f} s, vips jpegsave (no resize) {:.3f} s\n",
+        ours, thumbnail, jpegsave);
     fmt::print("  time ratio vs vips thumbnail {:.3f} (target <= 1.2)\n", ratio);
     ok = ok && status == 0 && ratio <= 1.2;
 
@@ -199,7 +205,8 @@ int main() {
     double pdftoppm = best_seconds(3, [&] {
         fs::remove_all(peer_dir);
         fs::create_directories(peer_dir);
-        status |= run_process({"pdftoppm", "-r", "150", "-png", document.string(), (peer_dir / "page").string()});
+        status |=
+            run_process({"pdftoppm", "-r", "150", "-png", document.string(), (peer_dir / "page").string()});
     });
     double pdf_ratio = ours_pdf / pdftoppm;
     fmt::print("PDF sang ảnh, 20 pages: ours {:.3f} s, pdftoppm -r 150 -png {:.3f} s\n", ours_pdf, pdftoppm);

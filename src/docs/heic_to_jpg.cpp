@@ -37,9 +37,8 @@ std::optional<int> exif_orientation(std::string_view exif) {
     if (!exif.starts_with(std::string_view("Exif\0\0", 6)))
         block.assign("Exif\0\0", 6);
     block.append(exif);
-    std::unique_ptr<ExifData, ExifFree> data(
-        exif_data_new_from_data(reinterpret_cast<const unsigned char*>(block.data()),
-                                static_cast<unsigned int>(block.size())));
+    std::unique_ptr<ExifData, ExifFree> data(exif_data_new_from_data(
+        reinterpret_cast<const unsigned char*>(block.data()), static_cast<unsigned int>(block.size())));
     if (!data)
         return std::nullopt;
     ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
@@ -78,7 +77,8 @@ VImage upright_srgb(VImage image, std::string_view file) {
     if (!heif_has_transform(file) && image.get_typeof("exif-data") != 0) {
         std::size_t size = 0;
         const void* exif = image.get_blob("exif-data", &size);
-        std::optional<int> orientation = exif_orientation(std::string_view(static_cast<const char*>(exif), size));
+        std::optional<int> orientation =
+            exif_orientation(std::string_view(static_cast<const char*>(exif), size));
         if (orientation && *orientation != 1) {
             image = image.copy();
             image.set("orientation", *orientation);
@@ -126,7 +126,8 @@ std::expected<Converted, std::string> convert_one(const fs::path& path) {
     if (!encoded)
         return undecodable(encoded.error());
 
-    auto output = write_new_output(parent_dir_or_dot(path), file_stem_or_default(path), "jpg", encoded->view());
+    auto output =
+        write_new_output(parent_dir_or_dot(path), file_stem_or_default(path), "jpg", encoded->view());
     if (!output)
         return std::unexpected(output.error());
     keep_modification_time(path, *output);
@@ -148,8 +149,8 @@ JobOutcome convert_heic_to_jpg(const std::vector<fs::path>& photos) {
         after += converted->after;
         last = converted->output;
     }
-    return JobSuccess{last, fmt::format("{} ảnh · JPG chất lượng 95% · {} → {}", photos.size(), format_size(before),
-                                        format_size(after))};
+    return JobSuccess{last, fmt::format("{} ảnh · JPG chất lượng 95% · {} → {}", photos.size(),
+                                        format_size(before), format_size(after))};
 }
 
 JobOutcome job_heic_to_jpg(const std::vector<fs::path>& photos) {

@@ -59,7 +59,9 @@ struct Converted {
     std::uint64_t before = 0, after = 0;
 };
 
-bool has_transparent_pixel(const VImage& image) { return to_rgba8(image)[3].min() < 255.0; }
+bool has_transparent_pixel(const VImage& image) {
+    return to_rgba8(image)[3].min() < 255.0;
+}
 
 std::expected<PixelBuffer, std::string> encode_png(const VImage& image) {
     return encode_image(to_rgba8(image), ".png",

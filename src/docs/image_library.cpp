@@ -54,12 +54,17 @@ std::string no_loader_text(std::string_view name) {
 
 // ImageMagick reads BMP for libvips; anything else it would accept (scripts, vector formats,
 // documents) is no image file of ours.
-bool magick_allowed(std::string_view head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
+bool magick_allowed(std::string_view head) {
+    return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
+}
 
-bool is_magick(const char* loader) { return std::string_view(loader).starts_with("VipsForeignLoadMagick"); }
+bool is_magick(const char* loader) {
+    return std::string_view(loader).starts_with("VipsForeignLoadMagick");
+}
 
 std::expected<VImage, std::string> checked(VImage image) {
-    std::uint64_t pixels = static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+    std::uint64_t pixels =
+        static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
     if (pixels > max_image_pixels)
         return std::unexpected(fmt::format("ảnh quá lớn: {} × {} điểm ảnh", image.width(), image.height()));
     return image;
@@ -85,7 +90,8 @@ std::expected<VImage, std::string> open_image_file(const fs::path& path, Access 
             return std::unexpected(unknown_format_text(path_to_utf8(path)));
     }
     try {
-        return checked(VImage::new_from_file(name.c_str(), VImage::option()->set("access", access_of(access))));
+        return checked(
+            VImage::new_from_file(name.c_str(), VImage::option()->set("access", access_of(access))));
     } catch (const vips::VError& e) {
         return std::unexpected(image_error_text(e));
     }
@@ -169,8 +175,8 @@ VImage image_over_pixels(const unsigned char* pixels, int width, int height, int
     std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bands;
     VImage image = VImage::new_from_memory(const_cast<unsigned char*>(pixels), size, width, height, bands,
                                            VIPS_FORMAT_UCHAR);
-    return image.copy(VImage::option()->set("interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB
-                                                                          : VIPS_INTERPRETATION_B_W));
+    return image.copy(VImage::option()->set("interpretation",
+                                            bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
 }
 
 } // namespace orvi

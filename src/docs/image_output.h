@@ -12,7 +12,8 @@ namespace orvi {
 // A new file "stem.ext" (or "stem (n).ext") in dir holding `bytes`; its path, or the system's
 // message for a failure to create or write it.
 std::expected<std::filesystem::path, std::string> write_new_output(const std::filesystem::path& dir,
-                                                                   std::string_view stem, std::string_view ext,
+                                                                   std::string_view stem,
+                                                                   std::string_view ext,
                                                                    std::string_view bytes);
 
 // A file that must not exist yet (a page image inside a folder the job made) holding `bytes`.

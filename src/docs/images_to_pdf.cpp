@@ -68,8 +68,8 @@ std::string os_read_error(const sys::ReadResult& read) {
 std::expected<std::string, std::string> deflate_level6(std::string_view data) {
     uLongf length = compressBound(static_cast<uLong>(data.size()));
     std::string out(length, '\0');
-    int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                       static_cast<uLong>(data.size()), 6);
+    int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                       reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
     if (rc != Z_OK)
         return std::unexpected(fmt::format("zlib: {}", zError(rc)));
     out.resize(length);
@@ -114,7 +114,8 @@ std::expected<std::uint32_t, std::string> PageBuilder::add_jpeg(std::string_view
     return add_page(w, h, false);
 }
 
-std::expected<std::uint32_t, std::string> PageBuilder::add_decoded(const fs::path& path, std::string_view bytes) {
+std::expected<std::uint32_t, std::string> PageBuilder::add_decoded(const fs::path& path,
+                                                                   std::string_view bytes) {
     auto fail = [&](const std::string& text) {
         return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), text));
     };
@@ -152,11 +153,12 @@ std::expected<std::uint32_t, std::string> PageBuilder::add_decoded(const fs::pat
         auto packed = deflate_level6(alpha);
         if (!packed)
             return fail(packed.error());
-        m_pdf.add_stream(k + 3,
-                         fmt::format(" /Type /XObject /Subtype /Image /Filter /FlateDecode /Width {} /Height {}"
-                                     " /BitsPerComponent 8 /ColorSpace /DeviceGray",
-                                     w, h),
-                         *packed);
+        m_pdf.add_stream(
+            k + 3,
+            fmt::format(" /Type /XObject /Subtype /Image /Filter /FlateDecode /Width {} /Height {}"
+                        " /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                        w, h),
+            *packed);
         smask_entry = fmt::format(" /SMask {} 0 R", k + 3);
     }
     rgba = {};
@@ -177,8 +179,8 @@ std::uint32_t PageBuilder::add_page(std::uint32_t w, std::uint32_t h, bool soft_
     m_pdf.add_object(k, fmt::format("<< /Type /Page /MediaBox [0 0 {} {}] /Parent 2 0 R /Contents {} 0 R"
                                     " /Resources << /XObject << /Im {} 0 R >> >> >>",
                                     pdf_number(at.page_width), pdf_number(at.page_height), k + 2, k + 1));
-    std::string content = fmt::format("q\n{} 0 0 {} {} {} cm\n/Im Do\nQ\n", pdf_number(at.a), pdf_number(at.d),
-                                      pdf_number(at.e), pdf_number(at.f));
+    std::string content = fmt::format("q\n{} 0 0 {} {} {} cm\n/Im Do\nQ\n", pdf_number(at.a),
+                                      pdf_number(at.d), pdf_number(at.e), pdf_number(at.f));
     m_pdf.add_stream(k + 2, "", content);
     m_next = k + (soft_mask ? 4 : 3);
     return k;
@@ -216,7 +218,8 @@ JobOutcome job_images_to_pdf(const std::vector<fs::path>& images) {
     auto output = write_new_output(parent_dir_or_dot(images.front()), output_stem(images), "pdf", bytes);
     if (!output)
         return std::unexpected(output.error());
-    return JobSuccess{*output, fmt::format("{} trang A4 · {}", images.size(), format_size(file_size_of(*output)))};
+    return JobSuccess{*output,
+                      fmt::format("{} trang A4 · {}", images.size(), format_size(file_size_of(*output)))};
 }
 
 } // namespace orvi

@@ -54,14 +54,16 @@ constexpr std::string_view password_text = "PDF có mật khẩu, chưa hỗ tr�
 
 void quiet_poppler() {
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+    std::call_once(once,
+                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 // Pages are rendered by a few workers, each with a document of its own over the same bytes
 // (a poppler document is used by one thread at a time).
 class PageRendering {
 public:
-    PageRendering(const fs::path& pdf, std::string_view bytes, fs::path folder, std::string stem, std::size_t pages)
+    PageRendering(const fs::path& pdf, std::string_view bytes, fs::path folder, std::string stem,
+                  std::size_t pages)
         : m_pdf(pdf), m_bytes(bytes), m_folder(std::move(folder)), m_stem(std::move(stem)), m_pages(pages) {}
 
     // Renders every page; the error of the first page that failed.
@@ -138,7 +140,8 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
     int h = static_cast<int>(h_exact);
 
     poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                              poppler::page_renderer::text_antialiasing);
     renderer.set_image_format(poppler::image::format_argb32);
     poppler::image image = renderer.render_page(page.get(), res, res, 0, 0, static_cast<int>(w), h);
     if (!image.is_valid() || image.width() != static_cast<int>(w) || image.height() != h)
@@ -152,8 +155,8 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
                                               image.bytes_per_row() / 4, h, 4, VIPS_FORMAT_UCHAR);
         if (bgra.width() != static_cast<int>(w))
             bgra = bgra.crop(0, 0, static_cast<int>(w), h);
-        VImage rgb = VImage::bandjoin({bgra[2], bgra[1], bgra[0]}).copy(
-            VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        VImage rgb = VImage::bandjoin({bgra[2], bgra[1], bgra[0]})
+                         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
         // zlib's default level with adaptive row filters, as PNG writers usually do.
         png = encode_image(rgb, ".png",
                            VImage::option()

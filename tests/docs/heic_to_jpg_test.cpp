@@ -54,7 +54,8 @@ TEST(HeicToJpg, PhotosStoredSidewaysComeOutUprightOnce) {
         SCOPED_TRACE(c.name);
         fs::path jpg = dir / fmt::format("{}.jpg", c.name);
         expect_upright(jpg);
-        EXPECT_EQ(identify(jpg, "%m %Q %[EXIF:Orientation]"), "JPEG 95") << "no orientation left to apply again";
+        EXPECT_EQ(identify(jpg, "%m %Q %[EXIF:Orientation]"), "JPEG 95")
+            << "no orientation left to apply again";
     }
     EXPECT_EQ(outcome->output, dir / "both.jpg");
     EXPECT_TRUE(outcome->message.starts_with("3 ảnh · JPG chất lượng 95% · ")) << outcome->message;
@@ -65,7 +66,8 @@ TEST(HeicToJpg, TakesTheNextFreeNameAndKeepsThePhotosModificationTime) {
     TempDir dir;
     testing::write_sideways_heic(dir / "IMG_1.heic", 6, 0);
     testing::write_file(dir / "IMG_1.jpg", "already here");
-    auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400) + std::chrono::nanoseconds(123456789);
+    auto stamp =
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400) + std::chrono::nanoseconds(123456789);
     fs::last_write_time(dir / "IMG_1.heic", stamp);
 
     auto outcome = job_heic_to_jpg({dir / "IMG_1.heic"});

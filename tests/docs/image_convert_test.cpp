@@ -78,7 +78,8 @@ TEST(CompressImages, TransparentPngStaysPngOpaqueAlphaBecomesJpeg) {
     write_image(dir / "half.png", 20, 20, 4, [](int x, int y, std::uint8_t* p) {
         p[0] = 10, p[1] = 20, p[2] = 30, p[3] = (x == 5 && y == 6) ? 128 : 255;
     });
-    write_image(dir / "solid.png", 20, 20, 4, [](int, int, std::uint8_t* p) { p[0] = 9, p[1] = 9, p[2] = 9, p[3] = 255; });
+    write_image(dir / "solid.png", 20, 20, 4,
+                [](int, int, std::uint8_t* p) { p[0] = 9, p[1] = 9, p[2] = 9, p[3] = 255; });
     auto outcome = convert_images({dir / "half.png", dir / "solid.png"}, tool_compress_images);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(identify(dir / "half (nén).png", "%m %[channels]"), "PNG srgba");
@@ -89,7 +90,9 @@ TEST(CompressImages, TransparentPngStaysPngOpaqueAlphaBecomesJpeg) {
 
 TEST(CompressImages, ASmallWellCompressedJpegMayGrowAndIsKept) {
     TempDir dir;
-    write_image(dir / "tiny.jpg", 16, 16, 3, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 128; }, "[Q=10,strip]");
+    write_image(
+        dir / "tiny.jpg", 16, 16, 3, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 128; },
+        "[Q=10,strip]");
     auto outcome = convert_images({dir / "tiny.jpg"}, tool_compress_images);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_TRUE(fs::exists(dir / "tiny (nén).jpg"));
@@ -99,14 +102,14 @@ TEST(CompressImages, ASmallWellCompressedJpegMayGrowAndIsKept) {
 
 TEST(ConvertImages, ToJpgFlattensOntoWhiteAtQuality90) {
     TempDir dir;
-    write_image(dir / "see.png", 16, 16, 4, [](int x, int, std::uint8_t* p) {
-        p[0] = 10, p[1] = 20, p[2] = 30, p[3] = x < 8 ? 0 : 128;
-    });
+    write_image(dir / "see.png", 16, 16, 4,
+                [](int x, int, std::uint8_t* p) { p[0] = 10, p[1] = 20, p[2] = 30, p[3] = x < 8 ? 0 : 128; });
     auto outcome = convert_images({dir / "see.png"}, tool_images_to_jpg);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->output, dir / "see.jpg");
     EXPECT_EQ(outcome->message, "1 ảnh · cạnh file gốc");
-    EXPECT_EQ(identify(outcome->output, "%m %Q %[jpeg:sampling-factor] %[channels]"), "JPEG 90 1x1,1x1,1x1 srgb");
+    EXPECT_EQ(identify(outcome->output, "%m %Q %[jpeg:sampling-factor] %[channels]"),
+              "JPEG 90 1x1,1x1,1x1 srgb");
     testing::Pixels pixels = read_pixels(outcome->output);
     // JPEG is lossy: flat areas come back within a step or two.
     EXPECT_NEAR(pixels.at(2, 8)[0], 255, 2);
@@ -119,9 +122,11 @@ TEST(ConvertImages, ToPngIsAlwaysRgbaAndNeverReplacesItsInput) {
     TempDir dir;
     write_image(dir / "photo.jpg", 12, 10, 3, noise);
     write_image(dir / "photo.png", 12, 10, 3, noise);
-    write_image(dir / "grey.jpg", 12, 10, 1, [](int x, int, std::uint8_t* p) { p[0] = static_cast<std::uint8_t>(x * 20); });
+    write_image(dir / "grey.jpg", 12, 10, 1,
+                [](int x, int, std::uint8_t* p) { p[0] = static_cast<std::uint8_t>(x * 20); });
     std::string original = testing::read_file(dir / "photo.png");
-    auto outcome = convert_images({dir / "photo.png", dir / "photo.jpg", dir / "grey.jpg"}, tool_images_to_png);
+    auto outcome =
+        convert_images({dir / "photo.png", dir / "photo.jpg", dir / "grey.jpg"}, tool_images_to_png);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->message, "3 ảnh · cạnh file gốc");
     EXPECT_EQ(testing::read_file(dir / "photo.png"), original);

@@ -33,8 +33,8 @@ void write_image(const fs::path& path, int w, int h, int bands,
         for (int x = 0; x < w; ++x)
             fill(x, y, data.data() + (static_cast<std::size_t>(y) * w + x) * bands);
     VImage image = VImage::new_from_memory(data.data(), data.size(), w, h, bands, VIPS_FORMAT_UCHAR);
-    image = image.copy(VImage::option()->set("interpretation",
-                                             bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+    image = image.copy(VImage::option()->set("interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB
+                                                                          : VIPS_INTERPRETATION_B_W));
     image.write_to_file((path.string() + options).c_str());
 }
 
@@ -58,7 +58,8 @@ void write_sideways_heic(const fs::path& path, int container_orientation, int ex
     const int w = 64, h = 32;
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
-    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
+    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code,
+              heif_error_Ok);
     heif_encoder_set_lossy_quality(encoder, 90);
     heif_image* image = nullptr;
     ASSERT_EQ(heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code,
@@ -80,8 +81,9 @@ void write_sideways_heic(const fs::path& path, int container_orientation, int ex
     ASSERT_EQ(heif_context_encode_image(context, image, encoder, options, &handle).code, heif_error_Ok);
     if (exif_orientation != 0) {
         // A big-endian TIFF block with one IFD0 entry: Orientation (0x0112), SHORT, 1 value.
-        std::uint8_t exif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                               0,   static_cast<std::uint8_t>(exif_orientation), 0, 0, 0, 0, 0, 0};
+        std::uint8_t exif[] = {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+                               0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<std::uint8_t>(exif_orientation),
+                               0,    0,    0, 0,  0, 0};
         ASSERT_EQ(heif_context_add_exif_metadata(context, handle, exif, sizeof exif).code, heif_error_Ok);
     }
     ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);

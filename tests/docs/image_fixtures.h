@@ -20,7 +20,8 @@ struct Pixels {
 // An 8-bit image of w × h with `bands` bands (1 grey, 3 RGB, 4 RGBA) whose pixel (x, y) is filled by
 // `fill`; saved by libvips in the format of the path's extension (".jpg[Q=95]" style options allowed).
 void write_image(const std::filesystem::path& path, int w, int h, int bands,
-                 const std::function<void(int x, int y, std::uint8_t* pixel)>& fill, const std::string& options = "");
+                 const std::function<void(int x, int y, std::uint8_t* pixel)>& fill,
+                 const std::string& options = "");
 
 // The file decoded to 8 bits in its own bands, stored orientation.
 Pixels read_pixels(const std::filesystem::path& path);

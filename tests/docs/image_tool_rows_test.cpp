@@ -25,9 +25,8 @@ TEST(ImageToolRows, EachImageToolRunsItsJobOnTheStagedFiles) {
         const char* label;
         const char* output;
     } cases[] = {
-        {1, "1 ảnh → PDF", "a.pdf"},          {5, "c.pdf → ảnh", "c (ảnh)"},
-        {6, "Nén 1 ảnh", "a (nén).jpg"},      {7, "1 ảnh → PNG", "a (1).png"},
-        {8, "1 ảnh → JPG", "a.jpg"},          {12, "1 ảnh HEIC → JPG", "b.jpg"},
+        {1, "1 ảnh → PDF", "a.pdf"},     {5, "c.pdf → ảnh", "c (ảnh)"}, {6, "Nén 1 ảnh", "a (nén).jpg"},
+        {7, "1 ảnh → PNG", "a (1).png"}, {8, "1 ảnh → JPG", "a.jpg"},   {12, "1 ảnh HEIC → JPG", "b.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.tool));

@@ -56,7 +56,8 @@ TEST(JpegPassthrough, WalksTheMarkerSegmentsToTheFrameHeader) {
     };
     // SOI, an APP0 segment of length 4, then a baseline frame header with the component count.
     auto with_frame = [&](int marker, int components) {
-        return jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, marker, 0, 11, 8, 0, 16, 0, 16, components, 0, 0});
+        return jpeg(
+            {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, marker, 0, 11, 8, 0, 16, 0, 16, components, 0, 0});
     };
     EXPECT_EQ(jpeg_passthrough_components(with_frame(0xC0, 3)), 3);
     EXPECT_EQ(jpeg_passthrough_components(with_frame(0xC1, 1)), 1);
@@ -65,7 +66,8 @@ TEST(JpegPassthrough, WalksTheMarkerSegmentsToTheFrameHeader) {
     EXPECT_EQ(jpeg_passthrough_components(with_frame(0xC3, 3)), std::nullopt) << "lossless is decoded";
     EXPECT_EQ(jpeg_passthrough_components(jpeg({0xFF, 0xD8, 0x00, 0xE0})), std::nullopt) << "no marker at 2";
     EXPECT_EQ(jpeg_passthrough_components(jpeg({0x89, 'P', 'N', 'G'})), std::nullopt);
-    EXPECT_EQ(jpeg_passthrough_components(std::string("\xFF\xD8\xFF\xC0", 4)), std::nullopt) << "under 12 bytes";
+    EXPECT_EQ(jpeg_passthrough_components(std::string("\xFF\xD8\xFF\xC0", 4)), std::nullopt)
+        << "under 12 bytes";
     // A segment length that runs past the end ends the walk.
     EXPECT_EQ(jpeg_passthrough_components(jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF})), std::nullopt);
 }
@@ -143,7 +145,8 @@ TEST(ImagesToPdf, PagesAndPlacementReadBackByAnIndependentReader) {
 
 TEST(ImagesToPdf, GreyAndRgbJpegsGoInByteForByteCmykIsDecoded) {
     TempDir dir;
-    write_image(dir / "grey.jpg", 40, 30, 1, [](int x, int, std::uint8_t* p) { p[0] = static_cast<std::uint8_t>(x * 6); });
+    write_image(dir / "grey.jpg", 40, 30, 1,
+                [](int x, int, std::uint8_t* p) { p[0] = static_cast<std::uint8_t>(x * 6); });
     write_image(dir / "rgb.jpg", 30, 40, 3, gradient);
     ASSERT_EQ(testing::run({"convert", "-size", "20x10", "xc:#3366cc", "-colorspace", "CMYK",
                             (dir / "cmyk.jpg").string()})
@@ -180,7 +183,8 @@ TEST(ImagesToPdf, ASoftMaskOnlyForTransparentPixelsAndTheNumbersAfterIt) {
     write_image(dir / "half.png", 8, 8, 4, [](int x, int y, std::uint8_t* p) {
         p[0] = 200, p[1] = 10, p[2] = 10, p[3] = (x == 3 && y == 4) ? 128 : 255;
     });
-    write_image(dir / "opaque.png", 8, 8, 4, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 90, p[3] = 255; });
+    write_image(dir / "opaque.png", 8, 8, 4,
+                [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 90, p[3] = 255; });
     write_image(dir / "last.png", 8, 8, 3, gradient);
     WrittenPdf written = run_job({dir / "half.png", dir / "opaque.png", dir / "last.png"});
     ASSERT_TRUE(written.pdf);
@@ -199,7 +203,8 @@ TEST(ImagesToPdf, ASoftMaskOnlyForTransparentPixelsAndTheNumbersAfterIt) {
     ASSERT_EQ(alpha.size(), 64u);
     EXPECT_EQ(static_cast<unsigned char>(alpha[4 * 8 + 3]), 128);
     EXPECT_EQ(static_cast<unsigned char>(alpha[0]), 255);
-    QPDFObjectHandle second = pages[1].getObjectHandle().getKey("/Resources").getKey("/XObject").getKey("/Im");
+    QPDFObjectHandle second =
+        pages[1].getObjectHandle().getKey("/Resources").getKey("/XObject").getKey("/Im");
     EXPECT_FALSE(second.getDict().hasKey("/SMask"));
 
     // The file's own byte order: for the first image the mask comes before its image and page.

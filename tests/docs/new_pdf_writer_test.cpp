@@ -14,8 +14,8 @@ TEST(PdfNumber, IntegralWithoutFractionOthersShortestWithoutExponent) {
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0"},         {595.0f, "595"},     {-24.0f, "-24"},    {147.5f, "147.5"},
-        {0.1f, "0.1"},       {793.3333f, "793.3333"}, {1e-5f, "0.00001"}, {-0.0f, "0"},
+        {0.0f, "0"},   {595.0f, "595"},         {-24.0f, "-24"},    {147.5f, "147.5"},
+        {0.1f, "0.1"}, {793.3333f, "793.3333"}, {1e-5f, "0.00001"}, {-0.0f, "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pdf_number(c.value), c.text) << c.value;
@@ -32,7 +32,8 @@ TEST(NewPdfWriter, FramesObjectsWithHeaderTableAndTrailer) {
     std::string pdf = std::move(writer).finish(1);
 
     EXPECT_EQ(pdf.substr(0, 16), std::string("%PDF-1.7\n%\x80\x80\x80\x80\n\n", 16));
-    EXPECT_NE(pdf.find("3 0 obj\n<< /Length 3 /Type /XObject >>\nstream\nabc\nendstream\nendobj\n"), std::string::npos);
+    EXPECT_NE(pdf.find("3 0 obj\n<< /Length 3 /Type /XObject >>\nstream\nabc\nendstream\nendobj\n"),
+              std::string::npos);
     EXPECT_NE(pdf.find("trailer\n<< /Size 4 /Root 1 0 R >>"), std::string::npos);
     EXPECT_EQ(pdf.find("/Info"), std::string::npos);
     EXPECT_EQ(pdf.find("/ID"), std::string::npos);

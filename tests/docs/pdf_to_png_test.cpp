@@ -84,7 +84,8 @@ TEST(PdfToPng, RendersA4At1239PixelsAndATurnedPageTurned) {
                   .exit_code,
               0);
     fs::path portrait = dir / "portrait.pdf";
-    testing::write_image(dir / "portrait.png", 200, 300, 3, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 40; });
+    testing::write_image(dir / "portrait.png", 200, 300, 3,
+                         [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 40; });
     ASSERT_TRUE(job_images_to_pdf({dir / "portrait.png"}));
 
     auto outcome = job_pdf_to_png(dir / "portrait.pdf");
