@@ -82,7 +82,9 @@ DocJobFn batch_job(DocTool tool, std::vector<fs::path> inputs) {
     if (tool == 1)
         return [inputs = std::move(inputs)] { return job_images_to_pdf(inputs); };
     if (tool == 6 || tool == 7 || tool == 8)
-        return [inputs = std::move(inputs), tool]() mutable { return job_convert_images(std::move(inputs), tool); };
+        return [inputs = std::move(inputs), tool]() mutable {
+            return job_convert_images(std::move(inputs), tool);
+        };
     if (tool == 12)
         return [inputs = std::move(inputs)] { return job_heic_to_jpg(inputs); };
     return missing_tool;

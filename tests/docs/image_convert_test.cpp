@@ -96,8 +96,9 @@ TEST(CompressImages, ASmallWellCompressedJpegMayGrowAndIsKept) {
     auto outcome = convert_images({dir / "tiny.jpg"}, tool_compress_images);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_TRUE(fs::exists(dir / "tiny (nén).jpg"));
-    if (fs::file_size(dir / "tiny (nén).jpg") >= fs::file_size(dir / "tiny.jpg"))
+    if (fs::file_size(dir / "tiny (nén).jpg") >= fs::file_size(dir / "tiny.jpg")) {
         EXPECT_TRUE(outcome->message.ends_with("(\u22120%)")) << outcome->message;
+    }
 }
 
 TEST(ConvertImages, ToJpgFlattensOntoWhiteAtQuality90) {
