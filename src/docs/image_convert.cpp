@@ -5,12 +5,15 @@
 #include "docs/image_library.h"
 #include "docs/image_output.h"
 #include "docs/output_path.h"
+#include "sys/files.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
+#include <system_error>
 
 namespace orvi {
 
@@ -98,7 +101,14 @@ std::expected<Converted, std::string> convert_one(const fs::path& path, DocTool 
     auto fail = [&](const std::string& text) {
         return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), text));
     };
-    auto opened = open_image_file(path, Access::Sequential);
+    // Read as one regular file (never a device or a pipe that could block the job); the bytes stay
+    // alive while the pipeline decodes them.
+    sys::ReadResult read = sys::read_whole_file(path);
+    if (read.outcome == sys::ReadOutcome::Missing)
+        return fail(std::generic_category().message(ENOENT));
+    if (read.outcome != sys::ReadOutcome::Read)
+        return fail(read.error);
+    auto opened = open_image_buffer(read.bytes, Access::Sequential);
     if (!opened)
         return fail(opened.error());
     VImage image = *opened;

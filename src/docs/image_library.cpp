@@ -1,10 +1,7 @@
 #include "docs/image_library.h"
 
-#include "base/fs_path.h"
-
 #include <fmt/format.h>
 
-#include <fstream>
 #include <mutex>
 
 namespace orvi {
@@ -41,16 +38,8 @@ std::string image_error_text(const vips::VError& error) {
 
 namespace {
 
-std::string unknown_format_text(std::string_view name) {
-    return fmt::format("VipsForeignLoad: \"{}\" is not a known file format", name);
-}
-
-// The library's reason why no loader took the input (a missing file, an unknown format).
-std::string no_loader_text(std::string_view name) {
-    std::string text = image_error_text(std::string_view(vips_error_buffer()));
-    vips_error_clear();
-    return text == "lỗi thư viện ảnh" ? unknown_format_text(name) : text;
-}
+// What the library says when no loader knows the bytes.
+constexpr std::string_view unknown_format_text = "VipsForeignLoad: buffer is not in a known format";
 
 // ImageMagick reads BMP for libvips; anything else it would accept (scripts, vector formats,
 // documents) is no image file of ours.
@@ -76,34 +65,15 @@ VipsAccess access_of(Access access) {
 
 } // namespace
 
-std::expected<VImage, std::string> open_image_file(const fs::path& path, Access access) {
-    ensure_image_library();
-    const std::string& name = path.native();
-    const char* loader = vips_foreign_find_load(name.c_str());
-    if (loader == nullptr)
-        return std::unexpected(no_loader_text(path_to_utf8(path)));
-    if (is_magick(loader)) {
-        char head[2] = {};
-        std::ifstream in(path, std::ios::binary);
-        in.read(head, 2);
-        if (!magick_allowed(std::string_view(head, static_cast<std::size_t>(in.gcount()))))
-            return std::unexpected(unknown_format_text(path_to_utf8(path)));
-    }
-    try {
-        return checked(
-            VImage::new_from_file(name.c_str(), VImage::option()->set("access", access_of(access))));
-    } catch (const vips::VError& e) {
-        return std::unexpected(image_error_text(e));
-    }
-}
-
 std::expected<VImage, std::string> open_image_buffer(std::string_view bytes, Access access) {
     ensure_image_library();
     const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
-    if (loader == nullptr)
-        return std::unexpected(no_loader_text("buffer"));
+    if (loader == nullptr) {
+        vips_error_clear();
+        return std::unexpected(std::string(unknown_format_text));
+    }
     if (is_magick(loader) && !magick_allowed(bytes))
-        return std::unexpected(unknown_format_text("buffer"));
+        return std::unexpected(std::string(unknown_format_text));
     try {
         return checked(VImage::new_from_buffer(bytes.data(), bytes.size(), "",
                                                VImage::option()->set("access", access_of(access))));

@@ -35,11 +35,10 @@ std::string image_error_text(std::string_view text);
 
 enum class Access { Random, Sequential };
 
-// Opens an image (header only; pixels are decoded when used), its format recognised from the
-// content. Refused: files no loader knows, formats that only ImageMagick reads other than BMP
-// (ImageMagick would otherwise run on anything that is not an image), and images over
-// max_image_pixels. The error is the library's text.
-std::expected<vips::VImage, std::string> open_image_file(const std::filesystem::path& path, Access access);
+// Opens an image held in memory (header only; pixels are decoded when used, and the bytes must
+// outlive the image), its format recognised from the content. Refused: bytes no loader knows,
+// formats that only ImageMagick reads other than BMP (ImageMagick would otherwise run on anything
+// that is not an image), and images over max_image_pixels. The error is the library's text.
 std::expected<vips::VImage, std::string> open_image_buffer(std::string_view bytes, Access access);
 
 // The image as 8-bit sRGB with four bands (alpha 255 where it has none). Lazy, like every libvips

@@ -147,6 +147,23 @@ TEST(ConvertImages, ToPngIsAlwaysRgbaAndNeverReplacesItsInput) {
     EXPECT_EQ(grey[1], grey[2]);
 }
 
+TEST(ConvertImages, EveryImageKindOfThePanelDecodes) {
+    TempDir dir;
+    std::vector<fs::path> images;
+    for (const char* name : {"a.jpg", "b.png", "c.gif", "d.tif", "e.webp"}) {
+        write_image(dir / name, 9, 7, 3, noise);
+        images.push_back(dir / name);
+    }
+    // BMP comes through ImageMagick, the one format it is allowed to read.
+    ASSERT_EQ(testing::run({"convert", "-size", "9x7", "xc:#102030", (dir / "f.bmp").string()}).exit_code, 0);
+    images.push_back(dir / "f.bmp");
+    auto outcome = convert_images(images, tool_images_to_png);
+    ASSERT_TRUE(outcome) << outcome.error();
+    for (const char* name : {"a.png", "b (1).png", "c.png", "d.png", "e.png", "f.png"})
+        EXPECT_EQ(identify(dir / name, "%m %w %h %[channels]"), "PNG 9 7 srgba") << name;
+    EXPECT_EQ(read_pixels(dir / "f.png").at(4, 4)[2], 0x30);
+}
+
 TEST(ConvertImages, StopsAtTheFirstImageThatCannotBeDecodedKeepingEarlierOutputs) {
     TempDir dir;
     write_image(dir / "one.png", 8, 8, 3, noise);
