@@ -77,6 +77,22 @@ TEST(HeicToJpg, TakesTheNextFreeNameAndKeepsThePhotosModificationTime) {
     EXPECT_EQ(fs::last_write_time(dir / "IMG_1 (1).jpg"), fs::last_write_time(dir / "IMG_1.heic"));
 }
 
+TEST(HeicToJpg, APhotoWithAColourProfileIsConvertedToSrgb) {
+    TempDir dir;
+    testing::write_flat_heic(dir / "plain.heic", 60, 170, 90, "");
+    testing::write_flat_heic(dir / "wide.heic", 60, 170, 90, testing::wide_gamut_icc_profile());
+    auto outcome = convert_heic_to_jpg({dir / "plain.heic", dir / "wide.heic"});
+    ASSERT_TRUE(outcome) << outcome.error();
+    testing::Pixels plain = read_pixels(dir / "plain.jpg");
+    testing::Pixels wide = read_pixels(dir / "wide.jpg");
+    // Untagged values stay; the wide-gamut green is more saturated once in sRGB (less red, more
+    // green), far beyond what the lossy codecs move a flat colour.
+    EXPECT_NEAR(plain.at(8, 8)[1], 170, 6);
+    EXPECT_LT(wide.at(8, 8)[0] + 25, plain.at(8, 8)[0]);
+    EXPECT_GT(wide.at(8, 8)[1], plain.at(8, 8)[1] + 10);
+    EXPECT_EQ(identify(dir / "wide.jpg", "%[profile:icc]"), "") << "the output carries no profile";
+}
+
 TEST(HeicToJpg, FailuresNameTheirCause) {
     TempDir dir;
     EXPECT_EQ(job_heic_to_jpg({}).error(), "không có ảnh");

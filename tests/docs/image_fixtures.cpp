@@ -3,6 +3,7 @@
 #include "support/process.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <libheif/heif.h>
 #include <vips/vips8>
 
@@ -89,6 +90,53 @@ void write_sideways_heic(const fs::path& path, int container_orientation, int ex
     ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
     heif_image_handle_release(handle);
     heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+}
+
+std::string wide_gamut_icc_profile() {
+    cmsCIExyY white{0.3457, 0.3585, 1.0};
+    cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+void write_flat_heic(const fs::path& path, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                     const std::string& icc) {
+    const int w = 16, h = 16;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code,
+              heif_error_Ok);
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_image* image = nullptr;
+    ASSERT_EQ(heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code,
+              heif_error_Ok);
+    heif_image_add_plane(image, heif_channel_interleaved, w, h, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = plane + y * stride + x * 3;
+            p[0] = r, p[1] = g, p[2] = b;
+        }
+    if (!icc.empty()) {
+        ASSERT_EQ(heif_image_set_raw_color_profile(image, "prof", icc.data(), icc.size()).code,
+                  heif_error_Ok);
+    }
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_encode_image(context, image, encoder, nullptr, &handle).code, heif_error_Ok);
+    ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
+    heif_image_handle_release(handle);
     heif_image_release(image);
     heif_encoder_release(encoder);
     heif_context_free(context);

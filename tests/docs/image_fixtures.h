@@ -31,6 +31,13 @@ Pixels read_pixels(const std::filesystem::path& path);
 // container as its rotation and mirror (1: none); `exif_orientation` into an EXIF block (0: none).
 void write_sideways_heic(const std::filesystem::path& path, int heif_orientation, int exif_orientation);
 
+// A colour profile of a wide-gamut RGB space (the ProPhoto primaries, gamma 1.8), made by lcms2.
+std::string wide_gamut_icc_profile();
+
+// A 16 × 16 HEIC photo of one colour (r, g, b), tagged with `icc` (none when empty).
+void write_flat_heic(const std::filesystem::path& path, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                     const std::string& icc);
+
 // `identify -format FORMAT` of the file (ImageMagick), trailing white space removed.
 std::string identify(const std::filesystem::path& path, const std::string& format);
 
