@@ -126,8 +126,8 @@ std::expected<Converted, std::string> convert_one(const fs::path& path) {
     if (!encoded)
         return undecodable(encoded.error());
 
-    auto output =
-        write_new_output(parent_dir_or_dot(path), file_stem_or_default(path), "jpg", encoded->view());
+    auto output = write_new_output(parent_dir_or_dot(path), file_stem_or_default(path), "jpg",
+                                   jpeg_as_jfif(encoded->view()));
     if (!output)
         return std::unexpected(output.error());
     keep_modification_time(path, *output);

@@ -139,7 +139,9 @@ std::expected<Converted, std::string> convert_one(const fs::path& path, DocTool 
     std::string stem = file_stem_or_default(path);
     if (tool == tool_compress_images)
         stem += " (nén)";
-    auto output = write_new_output(parent_dir_or_dot(path), stem, png ? "png" : "jpg", encoded->view());
+    std::string jfif = png ? std::string() : jpeg_as_jfif(encoded->view());
+    auto output =
+        write_new_output(parent_dir_or_dot(path), stem, png ? "png" : "jpg", png ? encoded->view() : jfif);
     if (!output)
         return std::unexpected(output.error());
     return Converted{*output, file_size_of(path), file_size_of(*output)};

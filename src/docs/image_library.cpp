@@ -140,6 +140,18 @@ std::expected<PixelBuffer, std::string> encode_image(const VImage& image, const 
     }
 }
 
+std::string jpeg_as_jfif(std::string_view jpeg) {
+    static constexpr char app0[] = {'\xFF', '\xE0', 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    if (jpeg.size() < 4 || jpeg.substr(0, 2) != "\xFF\xD8" || jpeg.substr(2, 2) == "\xFF\xE0")
+        return std::string(jpeg);
+    std::string out;
+    out.reserve(jpeg.size() + sizeof app0);
+    out.append(jpeg.substr(0, 2));
+    out.append(app0, sizeof app0);
+    out.append(jpeg.substr(2));
+    return out;
+}
+
 VImage image_over_pixels(const unsigned char* pixels, int width, int height, int bands) {
     ensure_image_library();
     std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bands;

@@ -65,6 +65,10 @@ std::expected<PixelBuffer, std::string> image_pixels(const vips::VImage& image);
 std::expected<PixelBuffer, std::string> encode_image(const vips::VImage& image, const char* suffix,
                                                      vips::VOption* options);
 
+// The JPEG bytes as a JFIF file: libvips writes no JFIF segment, so the standard APP0 (version
+// 1.1, square pixels without a density, no thumbnail) goes in right after the start marker.
+std::string jpeg_as_jfif(std::string_view jpeg);
+
 // An image over caller-owned interleaved 8-bit pixels; the bytes must outlive the image.
 vips::VImage image_over_pixels(const unsigned char* pixels, int width, int height, int bands);
 

@@ -68,6 +68,8 @@ TEST(CompressImages, ReducesLargePhotosToJpegAtQuality75WithoutSubsampling) {
     EXPECT_EQ(identify(photo, "%m %w %h %Q %[jpeg:sampling-factor]"), "JPEG 2560 1920 75 1x1,1x1,1x1");
     EXPECT_EQ(identify(line, "%m %w %h"), "JPEG 2560 1");
     EXPECT_EQ(identify(photo, "%[EXIF:*]"), "") << "no metadata carried over";
+    EXPECT_EQ(testing::read_file(photo).substr(0, 11), std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11));
+    EXPECT_EQ(identify(photo, "%[interlace]"), "None") << "baseline, not progressive";
     EXPECT_TRUE(outcome->message.find(" → ") != std::string::npos) << outcome->message;
     EXPECT_TRUE(outcome->message.ends_with("%)")) << outcome->message;
     EXPECT_NE(outcome->message.find("(\u2212"), std::string::npos) << outcome->message;
