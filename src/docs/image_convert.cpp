@@ -125,7 +125,9 @@ std::expected<Converted, std::string> convert_one(const fs::path& path, DocTool 
                 image = image.resize(static_cast<double>(size->width) / image.width(),
                                      VImage::option()
                                          ->set("vscale", static_cast<double>(size->height) / image.height())
-                                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+                                         ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                         // No box pre-shrink for large factors: Lanczos3 all the way.
+                                         ->set("gap", 0.0));
         }
         int quality = tool == tool_compress_images ? compression_quality : conversion_quality;
         encoded = png ? encode_png(image) : encode_jpeg(image, quality);

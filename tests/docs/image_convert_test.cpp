@@ -59,14 +59,17 @@ TEST(SavingPercent, FloorOfTheRatioAndZeroWhenNothingWasSaved) {
 TEST(CompressImages, ReducesLargePhotosToJpegAtQuality75WithoutSubsampling) {
     TempDir dir;
     write_image(dir / "photo.jpg", 4000, 3000, 3, noise, "[Q=98]");
+    write_image(dir / "strip.png", 12000, 30, 3, noise);
     write_image(dir / "line.png", 3000, 1, 3, noise);
-    auto outcome = convert_images({dir / "photo.jpg", dir / "line.png"}, tool_compress_images);
+    auto outcome =
+        convert_images({dir / "photo.jpg", dir / "strip.png", dir / "line.png"}, tool_compress_images);
     ASSERT_TRUE(outcome) << outcome.error();
     fs::path photo = dir / "photo (nén).jpg";
     fs::path line = dir / "line (nén).jpg";
     EXPECT_EQ(outcome->output, line) << "the last image written";
     EXPECT_EQ(identify(photo, "%m %w %h %Q %[jpeg:sampling-factor]"), "JPEG 2560 1920 75 1x1,1x1,1x1");
     EXPECT_EQ(identify(line, "%m %w %h"), "JPEG 2560 1");
+    EXPECT_EQ(identify(dir / "strip (nén).jpg", "%w %h"), "2560 6") << "a large factor keeps the exact size";
     EXPECT_EQ(identify(photo, "%[EXIF:*]"), "") << "no metadata carried over";
     EXPECT_EQ(testing::read_file(photo).substr(0, 11), std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11));
     EXPECT_EQ(identify(photo, "%[interlace]"), "None") << "baseline, not progressive";
