@@ -2,7 +2,11 @@
 
 #include "app/text.h"
 #include "base/fs_path.h"
+#include "docs/heic_to_jpg.h"
+#include "docs/image_convert.h"
+#include "docs/images_to_pdf.h"
 #include "docs/pdf_jobs.h"
+#include "docs/pdf_to_png.h"
 #include "docs/word_document.h"
 #include "pdfsig/signature_job.h"
 
@@ -64,6 +68,8 @@ DocJobFn per_file_job(DocTool tool, fs::path input) {
         return [input] { return job_split_pages(input); };
     case 4:
         return [input] { return job_compress_pdf(input); };
+    case 5:
+        return [input] { return job_pdf_to_png(input); };
     case 11:
         return [input] { return job_pdf_to_word(input); };
     case 13:
@@ -76,6 +82,14 @@ DocJobFn per_file_job(DocTool tool, fs::path input) {
 DocJobFn batch_job(DocTool tool, std::vector<fs::path> inputs) {
     if (tool == 2)
         return [inputs = std::move(inputs)] { return job_merge_pdf(inputs); };
+    if (tool == 1)
+        return [inputs = std::move(inputs)] { return job_images_to_pdf(inputs); };
+    if (tool == 6 || tool == 7 || tool == 8)
+        return [inputs = std::move(inputs), tool]() mutable {
+            return job_convert_images(std::move(inputs), tool);
+        };
+    if (tool == 12)
+        return [inputs = std::move(inputs)] { return job_heic_to_jpg(inputs); };
     return missing_tool;
 }
 
