@@ -2,6 +2,7 @@
 
 #include "app/text.h"
 #include "base/fs_path.h"
+#include "docs/office_jobs.h"
 #include "docs/pdf_jobs.h"
 #include "docs/word_document.h"
 
@@ -59,6 +60,8 @@ JobOutcome missing_tool() { return std::unexpected(std::string(tool_missing_text
 
 DocJobFn per_file_job(DocTool tool, fs::path input) {
     switch (tool) {
+    case 0:
+        return [input] { return job_office_to_pdf(input); };
     case 3:
         return [input] { return job_split_pages(input); };
     case 4:
@@ -73,6 +76,10 @@ DocJobFn per_file_job(DocTool tool, fs::path input) {
 DocJobFn batch_job(DocTool tool, std::vector<fs::path> inputs) {
     if (tool == 2)
         return [inputs = std::move(inputs)] { return job_merge_pdf(inputs); };
+    if (tool == 9)
+        return [inputs = std::move(inputs)] { return job_merge_word(inputs); };
+    if (tool == 10)
+        return [inputs = std::move(inputs)] { return job_merge_excel(inputs); };
     return missing_tool;
 }
 

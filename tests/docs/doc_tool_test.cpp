@@ -80,7 +80,7 @@ TEST(PlanDocJobs, PerFileAndBatchLabels) {
 
 TEST(PlanDocJobs, ToolsOfThisBuildWithoutJobsFailTheirRow) {
     std::vector<fs::path> inputs{"/d/a.docx", "/d/b.xlsx", "/d/c.png", "/d/d.pdf", "/d/e.heic"};
-    for (DocTool tool : {0, 1, 5, 6, 7, 8, 9, 10, 12, 13}) {
+    for (DocTool tool : {1, 5, 6, 7, 8, 12, 13}) {
         auto jobs = plan_doc_jobs(tool, inputs);
         ASSERT_FALSE(jobs.empty()) << int(tool);
         auto outcome = jobs.front().job();
