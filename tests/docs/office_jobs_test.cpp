@@ -18,6 +18,7 @@
 #include <future>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvi {
 namespace {
@@ -60,8 +61,24 @@ protected:
     void SetUp() override {
         if (testing::office_fixtures().empty())
             GTEST_SKIP() << "LibreOffice is not installed";
+        // The jobs' pid files, office profiles and LibreOffice folders go to a temporary folder of
+        // this test's own, where what they leave behind can be seen.
+        fs::create_directories(temp);
+        env.set("TMPDIR", temp.string());
+    }
+    // What the jobs left in the temporary folder, but LibreOffice's own lu*.tmp folders.
+    std::set<std::string> temp_leftovers() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(temp)) {
+            std::string name = entry.path().filename().string();
+            if (!(name.starts_with("lu") && name.ends_with(".tmp")))
+                names.insert(fs::relative(entry.path(), temp).string());
+        }
+        return names;
     }
     TempDir dir;
+    fs::path temp = dir / "tmp";
+    testing::ScopedEnv env;
 };
 
 TEST_F(OfficeJobs, ConvertWordExcelAndPowerPointToPdfBesideTheSource) {
@@ -89,8 +106,29 @@ TEST_F(OfficeJobs, ConvertWordExcelAndPowerPointToPdfBesideTheSource) {
         EXPECT_EQ(testing::pdfinfo_pages(expected), c.pages) << c.fixture;
         EXPECT_NE(pdf_page_text(expected, 1).find(c.page_one_text), std::string::npos) << c.fixture;
     }
-    // Nothing else is left beside the sources.
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"A.docx", "A.pdf", "Y.xlsx", "Y.pdf", "S.pptx", "S.pdf"}));
+    // Nothing else is left beside the sources, nor in the temporary folder.
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{"A.docx", "A.pdf", "Y.xlsx", "Y.pdf", "S.pptx", "S.pdf", "tmp"}));
+    EXPECT_EQ(temp_leftovers(), std::set<std::string>{});
+}
+
+TEST_F(OfficeJobs, AFailedScriptFallsBackToLibreOfficesCommandLine) {
+    // A stand-in office that dies at once makes the script fail; the command line then converts.
+    fs::path dead = dir / "dead-office";
+    testing::write_file(dead, "#!/bin/sh\nexit 3\n");
+    fs::permissions(dead, fs::perms::owner_all);
+    env.set("ORVI_SOFFICE_FOR_TESTING", dead.string());
+    fs::path source = copy_office_fixture("A.docx", dir.path(), "Báo cáo.docx");
+
+    auto converted = job_office_to_pdf(source);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(converted->output, dir / "Báo cáo.pdf");
+    EXPECT_EQ(converted->message, fmt::format("{} · LibreOffice", format_size(fs::file_size(converted->output))));
+    EXPECT_NE(pdf_page_text(converted->output, 1).find("Alpha một"), std::string::npos);
+    // The conversion's own folder is gone; the shared "orvi-lo-{pid}" folder may stay.
+    auto left = temp_leftovers();
+    EXPECT_TRUE(left.empty() || left == std::set<std::string>{fmt::format("orvi-lo-{}", ::getpid())})
+        << *left.begin();
 }
 
 TEST_F(OfficeJobs, ConversionsAtOnceAimingAtOneNameBothSucceedAndALaterOneTakesTheNextName) {
@@ -164,7 +202,7 @@ TEST_F(OfficeJobs, ADamagedInputFailsWithTheScriptsMessageAndLeavesNoOutput) {
               "Cần Microsoft Office hoặc LibreOffice. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
     ASSERT_FALSE(outcomes[1]);
     EXPECT_EQ(outcomes[1].error(), "Cần Microsoft Office. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"A.docx", "hỏng.docx"}));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"A.docx", "hỏng.docx", "tmp"}));
 }
 
 TEST_F(OfficeJobs, AHungOfficeIsKilledAfterTheTimeoutAndAnEarlierOneSurvives) {
@@ -176,7 +214,6 @@ TEST_F(OfficeJobs, AHungOfficeIsKilledAfterTheTimeoutAndAnEarlierOneSurvives) {
     testing::ChildProcess earlier({stand_in.string()}, {{"ORVI_STAND_IN_LOG", (dir / "earlier.txt").string()}});
     ASSERT_TRUE(testing::wait_until([&] { return fs::exists(dir / "earlier.txt"); }, std::chrono::seconds(30)));
 
-    testing::ScopedEnv env;
     env.set("ORVI_OFFICE_TIMEOUT", "5");
     env.set("ORVI_SOFFICE_FOR_TESTING", stand_in.string());
     env.set("ORVI_STAND_IN_LOG", log.string());
@@ -195,6 +232,7 @@ TEST_F(OfficeJobs, AHungOfficeIsKilledAfterTheTimeoutAndAnEarlierOneSurvives) {
     EXPECT_TRUE(testing::wait_until([&] { return !process_runs(hung); }, std::chrono::seconds(30)))
         << "the stand-in started for the job still runs";
     EXPECT_TRUE(earlier.running()) << "an office that ran before the job was killed";
+    EXPECT_EQ(temp_leftovers(), std::set<std::string>{}) << "the pid file and the office profile are removed";
 }
 
 } // namespace
