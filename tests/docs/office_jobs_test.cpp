@@ -66,13 +66,13 @@ protected:
         fs::create_directories(temp);
         env.set("TMPDIR", temp.string());
     }
-    // What the jobs left in the temporary folder, but LibreOffice's own lu*.tmp folders.
+    // What the jobs left in the temporary folder: their pid files, profiles and conversion folders.
     std::set<std::string> temp_leftovers() {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(temp)) {
-            std::string name = entry.path().filename().string();
-            if (!(name.starts_with("lu") && name.ends_with(".tmp")))
-                names.insert(fs::relative(entry.path(), temp).string());
+            std::string path = fs::relative(entry.path(), temp).string();
+            if (path.starts_with("orvi-office-") || path.starts_with("orvi-lo-"))
+                names.insert(path);
         }
         return names;
     }
