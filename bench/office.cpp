@@ -51,9 +51,10 @@ std::string flat_report() {
     for (int section = 1; section <= 6; ++section) {
         xml += fmt::format("<text:h text:outline-level=\"1\">Phần {}: Báo cáo tiến độ</text:h>", section);
         for (int p = 0; p < 8; ++p)
-            xml += "<text:p>Trong quý này, nhóm đã hoàn thành việc chuyển đổi tài liệu, kiểm tra chất lượng và "
-                   "gửi báo cáo cho các phòng ban liên quan. Các số liệu dưới đây được tổng hợp từ nhiều "
-                   "nguồn khác nhau và đã được đối chiếu cẩn thận.</text:p>";
+            xml +=
+                "<text:p>Trong quý này, nhóm đã hoàn thành việc chuyển đổi tài liệu, kiểm tra chất lượng và "
+                "gửi báo cáo cho các phòng ban liên quan. Các số liệu dưới đây được tổng hợp từ nhiều "
+                "nguồn khác nhau và đã được đối chiếu cẩn thận.</text:p>";
         xml += "<table:table table:name=\"T" + std::to_string(section) +
                "\"><table:table-column table:number-columns-repeated=\"3\"/>";
         for (int r = 0; r < 6; ++r)
@@ -81,9 +82,7 @@ int main() {
     fs::path root = pattern;
     fs::path profile = root / "profile";
     std::string profile_arg = "-env:UserInstallation=file://" + profile.string();
-    {
-        std::ofstream(root / "report.fodt") << flat_report();
-    }
+    { std::ofstream(root / "report.fodt") << flat_report(); }
     if (run({"soffice", profile_arg, "--headless", "--convert-to", "docx", "--outdir", root.string(),
              (root / "report.fodt").string()}) != 0 ||
         !fs::exists(root / "report.docx")) {
@@ -104,8 +103,8 @@ int main() {
     auto start = Clock::now();
     for (int i = 0; i < file_count; ++i) {
         fs::path source = root / "sequential" / fmt::format("báo cáo {}.docx", i);
-        run({"soffice", profile_arg, "--headless", "--convert-to", "pdf", "--outdir", (root / "sequential").string(),
-             source.string()});
+        run({"soffice", profile_arg, "--headless", "--convert-to", "pdf", "--outdir",
+             (root / "sequential").string(), source.string()});
     }
     double sequential = seconds_since(start);
 
@@ -130,9 +129,10 @@ int main() {
             fmt::print(stderr, "job {} failed: {}\n", i, errors[static_cast<std::size_t>(i)]);
         }
     }
-    fmt::print("office to PDF, {} .docx files ({} KB each)\n", file_count, fs::file_size(root / "report.docx") / 1024);
-    fmt::print("  sequential soffice --convert-to pdf: {:.2f} s ({} of {} converted)\n", sequential, converted,
-               file_count);
+    fmt::print("office to PDF, {} .docx files ({} KB each)\n", file_count,
+               fs::file_size(root / "report.docx") / 1024);
+    fmt::print("  sequential soffice --convert-to pdf: {:.2f} s ({} of {} converted)\n", sequential,
+               converted, file_count);
     fmt::print("  side by side, one job each:          {:.2f} s ({} failed)\n", side_by_side, failed);
     fmt::print("  ratio side by side / sequential:     {:.2f} (target < 0.5)\n", side_by_side / sequential);
     std::error_code ec;

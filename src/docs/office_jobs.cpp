@@ -30,9 +30,9 @@ struct WrittenOutput {
 
 // The one write path of the Office jobs: the first free name beside the source is created in one
 // step, `produce` fills it, and only a non-empty regular file is kept; every other end removes it.
-std::expected<WrittenOutput, std::string> write_office_output(const fs::path& dir, std::string_view stem,
-                                                              std::string_view ext,
-                                                              const std::function<Produced(const fs::path&)>& produce) {
+std::expected<WrittenOutput, std::string>
+write_office_output(const fs::path& dir, std::string_view stem, std::string_view ext,
+                    const std::function<Produced(const fs::path&)>& produce) {
     auto created = create_unique_output(dir, stem, ext);
     if (!created)
         return std::unexpected(created.error());
@@ -58,7 +58,9 @@ fs::path absolute_or_same(const fs::path& path) {
 // LibreOffice's command line into a folder of this conversion's own inside "orvi-lo-{pid}", so
 // that conversions running at once never see or remove each other's files.
 Produced libreoffice_to_pdf(const fs::path& source, const fs::path& output, const std::string& script_error) {
-    auto fail = [&] { return std::unexpected(fmt::format("Cần Microsoft Office hoặc LibreOffice. {}", script_error)); };
+    auto fail = [&] {
+        return std::unexpected(fmt::format("Cần Microsoft Office hoặc LibreOffice. {}", script_error));
+    };
     auto program = sys::find_libreoffice();
     if (!program)
         return fail();
@@ -115,26 +117,29 @@ JobOutcome job_office_to_pdf(const fs::path& input) {
     return JobSuccess{written->path, fmt::format("{} · {}", format_size(written->size), written->made_by)};
 }
 
-JobOutcome merge_office_files(const std::vector<fs::path>& inputs, std::string_view kind, std::string_view ext) {
+JobOutcome merge_office_files(const std::vector<fs::path>& inputs, std::string_view kind,
+                              std::string_view ext) {
     if (inputs.empty())
         return std::unexpected(std::string("không có file"));
     std::vector<fs::path> sources;
     for (const fs::path& input : inputs)
         sources.push_back(absolute_or_same(input));
-    auto written = write_office_output(parent_dir_or_dot(sources.front()),
-                                       fmt::format("Gộp - {}", file_stem_or_default(sources.front())), ext,
-                                       [&](const fs::path& output) -> Produced {
-                                           auto ran = run_office_script(kind, sources, output);
-                                           if (!ran)
-                                               return std::unexpected(fmt::format("Cần Microsoft Office. {}", ran.error()));
-                                           return std::string();
-                                       });
+    auto written = write_office_output(
+        parent_dir_or_dot(sources.front()), fmt::format("Gộp - {}", file_stem_or_default(sources.front())),
+        ext, [&](const fs::path& output) -> Produced {
+            auto ran = run_office_script(kind, sources, output);
+            if (!ran)
+                return std::unexpected(fmt::format("Cần Microsoft Office. {}", ran.error()));
+            return std::string();
+        });
     if (!written)
         return std::unexpected(written.error());
     return JobSuccess{written->path, fmt::format("{} file · {}", inputs.size(), format_size(written->size))};
 }
 
-JobOutcome job_merge_word(const std::vector<fs::path>& inputs) { return merge_office_files(inputs, "mergeword", "docx"); }
+JobOutcome job_merge_word(const std::vector<fs::path>& inputs) {
+    return merge_office_files(inputs, "mergeword", "docx");
+}
 
 JobOutcome job_merge_excel(const std::vector<fs::path>& inputs) {
     return merge_office_files(inputs, "mergeexcel", "xlsx");

@@ -20,10 +20,10 @@ namespace orvi::sys {
 
 // What the script is given (its four environment variables, added to the inherited environment).
 struct OfficeScriptJob {
-    std::string kind;                           // ORVI_KIND
-    std::vector<std::filesystem::path> inputs;  // ORVI_IN, joined with "|"
-    std::filesystem::path output;               // ORVI_OUT
-    std::filesystem::path pid_file;             // ORVI_PIDFILE
+    std::string kind;                          // ORVI_KIND
+    std::vector<std::filesystem::path> inputs; // ORVI_IN, joined with "|"
+    std::filesystem::path output;              // ORVI_OUT
+    std::filesystem::path pid_file;            // ORVI_PIDFILE
 };
 
 struct OfficeScriptEnd {
@@ -56,9 +56,9 @@ public:
 
 private:
     OfficeScript() = default;
-    std::int64_t m_process = -1;  // the process id (Linux) or handle (Windows)
+    std::int64_t m_process = -1; // the process id (Linux) or handle (Windows)
     std::int64_t m_error_pipe = -1;
-    std::uint64_t m_started = 0;  // the script's start time as the system counts it
+    std::uint64_t m_started = 0; // the script's start time as the system counts it
     std::string m_error_bytes;
     bool m_ended = false;
 };

@@ -29,8 +29,9 @@ namespace {
 
 std::string base64(std::string_view bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(n));
     return text;
 }
@@ -38,8 +39,8 @@ std::string base64(std::string_view bytes) {
 } // namespace
 
 std::vector<std::string> powershell_script_arguments(std::string_view script) {
-    return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand",
-            base64(utf16le_bytes(script))};
+    return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+            "Bypass",     "-EncodedCommand", base64(utf16le_bytes(script))};
 }
 
 } // namespace orvi::sys

@@ -21,13 +21,16 @@ const char* const text_head =
     R"(<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" )";
 
 std::string flat_text(const std::string& word) {
-    return std::string(text_head) + R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)" +
-           "<text:p>" + word + " một</text:p><text:p>" + word + " hai</text:p></office:text></office:body></office:document>\n";
+    return std::string(text_head) +
+           R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)" +
+           "<text:p>" + word + " một</text:p><text:p>" + word +
+           " hai</text:p></office:text></office:body></office:document>\n";
 }
 
 std::string flat_sheets(const std::vector<std::string>& names) {
-    std::string xml = std::string(text_head) +
-                      R"(office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>)";
+    std::string xml =
+        std::string(text_head) +
+        R"(office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>)";
     for (const auto& name : names)
         xml += R"(<table:table table:name=")" + name +
                R"("><table:table-row><table:table-cell office:value-type="string"><text:p>ô )" + name +
@@ -36,19 +39,21 @@ std::string flat_sheets(const std::vector<std::string>& names) {
 }
 
 std::string flat_slides() {
-    std::string xml = std::string(text_head) +
-                      R"(office:mimetype="application/vnd.oasis.opendocument.presentation"><office:body><office:presentation>)";
+    std::string xml =
+        std::string(text_head) +
+        R"(office:mimetype="application/vnd.oasis.opendocument.presentation"><office:body><office:presentation>)";
     for (const char* word : {"một", "hai"})
-        xml += std::string(R"(<draw:page draw:name="p">)") +
-               R"(<draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Trang chiếu )" +
-               word + "</text:p></draw:text-box></draw:frame></draw:page>";
+        xml +=
+            std::string(R"(<draw:page draw:name="p">)") +
+            R"(<draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Trang chiếu )" +
+            word + "</text:p></draw:text-box></draw:frame></draw:page>";
     return xml + "</office:presentation></office:body></office:document>\n";
 }
 
 struct Source {
     std::string name; // the flat file
     std::string xml;
-    std::string to;   // the target format
+    std::string to; // the target format
 };
 
 std::vector<Source> sources() {
@@ -77,8 +82,11 @@ void make_fixtures(const fs::path& into) {
     fs::create_directories(work);
     std::vector<std::thread> runs;
     for (const char* to : {"docx", "xlsx", "pptx"}) {
-        std::vector<std::string> argv{"soffice", "-env:UserInstallation=file://" + (work / (std::string("profile-") + to)).string(),
-                                      "--headless", "--convert-to", to, "--outdir", work.string()};
+        std::vector<std::string> argv{
+            "soffice",    "-env:UserInstallation=file://" + (work / (std::string("profile-") + to)).string(),
+            "--headless", "--convert-to",
+            to,           "--outdir",
+            work.string()};
         for (const Source& s : sources()) {
             if (s.to != to)
                 continue;
@@ -105,7 +113,8 @@ const fs::path& office_fixtures() {
         std::string all;
         for (const Source& s : sources())
             all += s.name + s.xml;
-        fs::path cache = fs::current_path() / ("office-fixtures-" + std::to_string(std::hash<std::string>{}(all)));
+        fs::path cache =
+            fs::current_path() / ("office-fixtures-" + std::to_string(std::hash<std::string>{}(all)));
         // Test processes run side by side: the first one makes the fixtures, the others wait for it.
         fs::path lock_path = cache;
         lock_path += ".lock";
@@ -129,7 +138,8 @@ fs::path copy_office_fixture(const std::string& name, const fs::path& dir, const
 }
 
 std::string pdf_page_text(const fs::path& pdf, int page) {
-    auto result = run({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+    auto result =
+        run({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
     return result.out;
 }
 

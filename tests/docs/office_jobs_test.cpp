@@ -10,8 +10,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -94,7 +94,8 @@ TEST_F(OfficeJobs, ConvertWordExcelAndPowerPointToPdfBesideTheSource) {
     };
     std::vector<std::function<JobOutcome()>> jobs;
     for (const Case& c : cases)
-        jobs.push_back([&, source = copy_office_fixture(c.fixture, dir.path())] { return job_office_to_pdf(source); });
+        jobs.push_back(
+            [&, source = copy_office_fixture(c.fixture, dir.path())] { return job_office_to_pdf(source); });
     auto outcomes = run_side_by_side(jobs);
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -102,7 +103,8 @@ TEST_F(OfficeJobs, ConvertWordExcelAndPowerPointToPdfBesideTheSource) {
         ASSERT_TRUE(outcomes[i]) << c.fixture << ": " << outcomes[i].error();
         fs::path expected = dir / (fs::path(c.fixture).stem().string() + ".pdf");
         EXPECT_EQ(outcomes[i]->output, expected);
-        EXPECT_EQ(outcomes[i]->message, fmt::format("{} · cạnh file gốc", format_size(fs::file_size(expected))));
+        EXPECT_EQ(outcomes[i]->message,
+                  fmt::format("{} · cạnh file gốc", format_size(fs::file_size(expected))));
         EXPECT_EQ(testing::pdfinfo_pages(expected), c.pages) << c.fixture;
         EXPECT_NE(pdf_page_text(expected, 1).find(c.page_one_text), std::string::npos) << c.fixture;
     }
@@ -123,7 +125,8 @@ TEST_F(OfficeJobs, AFailedScriptFallsBackToLibreOfficesCommandLine) {
     auto converted = job_office_to_pdf(source);
     ASSERT_TRUE(converted) << converted.error();
     EXPECT_EQ(converted->output, dir / "Báo cáo.pdf");
-    EXPECT_EQ(converted->message, fmt::format("{} · LibreOffice", format_size(fs::file_size(converted->output))));
+    EXPECT_EQ(converted->message,
+              fmt::format("{} · LibreOffice", format_size(fs::file_size(converted->output))));
     EXPECT_NE(pdf_page_text(converted->output, 1).find("Alpha một"), std::string::npos);
     // The conversion's own folder is gone; the shared "orvi-lo-{pid}" folder may stay.
     auto left = temp_leftovers();
@@ -135,7 +138,8 @@ TEST_F(OfficeJobs, ConversionsAtOnceAimingAtOneNameBothSucceedAndALaterOneTakesT
     // a.docx and a.xlsx both aim at a.pdf: each gets a name of its own.
     fs::path word = copy_office_fixture("A.docx", dir.path(), "a.docx");
     fs::path excel = copy_office_fixture("X.xlsx", dir.path(), "a.xlsx");
-    auto outcomes = run_side_by_side({[&] { return job_office_to_pdf(word); }, [&] { return job_office_to_pdf(excel); }});
+    auto outcomes =
+        run_side_by_side({[&] { return job_office_to_pdf(word); }, [&] { return job_office_to_pdf(excel); }});
     ASSERT_TRUE(outcomes[0]) << outcomes[0].error();
     ASSERT_TRUE(outcomes[1]) << outcomes[1].error();
     EXPECT_EQ((std::set<fs::path>{outcomes[0]->output, outcomes[1]->output}),
@@ -181,11 +185,12 @@ TEST_F(OfficeJobs, MergeExcelCopiesEverySheetInInputOrderWithoutTheBlankOne) {
     EXPECT_EQ(merged->output, dir / "Gộp - X.xlsx");
     EXPECT_EQ(merged->message, fmt::format("2 file · {}", format_size(fs::file_size(merged->output))));
 
-    auto read = testing::run({"/usr/bin/python3", "-c",
-                              "import sys, openpyxl\n"
-                              "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                              "print('|'.join(ws.title + '=' + str(ws['A1'].value) for ws in wb.worksheets))\n",
-                              merged->output.string()});
+    auto read =
+        testing::run({"/usr/bin/python3", "-c",
+                      "import sys, openpyxl\n"
+                      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                      "print('|'.join(ws.title + '=' + str(ws['A1'].value) for ws in wb.worksheets))\n",
+                      merged->output.string()});
     EXPECT_EQ(read.out, "X1=ô X1|X2=ô X2|Y1=ô Y1|Y2=ô Y2|Y3=ô Y3\n") << read.err;
 }
 
@@ -196,12 +201,16 @@ TEST_F(OfficeJobs, ADamagedInputFailsWithTheScriptsMessageAndLeavesNoOutput) {
     fs::path a = copy_office_fixture("A.docx", dir.path());
 
     auto outcomes = run_side_by_side({[&] { return job_office_to_pdf(dir / "hỏng.docx"); },
-                                      [&] { return job_merge_word({a, dir / "hỏng.docx"}); }});
+                                      [&] {
+                                          return job_merge_word({a, dir / "hỏng.docx"});
+                                      }});
     ASSERT_FALSE(outcomes[0]);
-    EXPECT_EQ(outcomes[0].error(),
-              "Cần Microsoft Office hoặc LibreOffice. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
+    EXPECT_EQ(
+        outcomes[0].error(),
+        "Cần Microsoft Office hoặc LibreOffice. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
     ASSERT_FALSE(outcomes[1]);
-    EXPECT_EQ(outcomes[1].error(), "Cần Microsoft Office. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
+    EXPECT_EQ(outcomes[1].error(),
+              "Cần Microsoft Office. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"A.docx", "hỏng.docx", "tmp"}));
 }
 
@@ -211,8 +220,10 @@ TEST_F(OfficeJobs, AHungOfficeIsKilledAfterTheTimeoutAndAnEarlierOneSurvives) {
     fs::path stand_in = dir / "hung-office";
     testing::write_file(stand_in, "#!/bin/sh\necho $$ >> \"$ORVI_STAND_IN_LOG\"\nexec sleep 300\n");
     fs::permissions(stand_in, fs::perms::owner_all);
-    testing::ChildProcess earlier({stand_in.string()}, {{"ORVI_STAND_IN_LOG", (dir / "earlier.txt").string()}});
-    ASSERT_TRUE(testing::wait_until([&] { return fs::exists(dir / "earlier.txt"); }, std::chrono::seconds(30)));
+    testing::ChildProcess earlier({stand_in.string()},
+                                  {{"ORVI_STAND_IN_LOG", (dir / "earlier.txt").string()}});
+    ASSERT_TRUE(
+        testing::wait_until([&] { return fs::exists(dir / "earlier.txt"); }, std::chrono::seconds(30)));
 
     env.set("ORVI_OFFICE_TIMEOUT", "5");
     env.set("ORVI_SOFFICE_FOR_TESTING", stand_in.string());

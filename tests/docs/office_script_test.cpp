@@ -2,8 +2,8 @@
 
 #include "sys/net_identity.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 namespace orvi {
 namespace {

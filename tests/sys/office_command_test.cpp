@@ -19,14 +19,16 @@ TEST(PowershellScriptArguments, EncodeTheScriptAsBase64OfUtf16le) {
     auto args = powershell_script_arguments(script);
     ASSERT_EQ(args.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 5),
-              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand"}));
+              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                        "-EncodedCommand"}));
     const std::string& text = args[5];
     EXPECT_EQ(text.size() % 4, 0u);
     EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
     std::string decoded(text.size(), '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     ASSERT_GT(n, 0);
     std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
     decoded.resize(static_cast<std::size_t>(n) - padding);

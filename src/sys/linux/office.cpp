@@ -24,7 +24,9 @@ namespace {
 // Debian's own interpreter: the uno module is installed for it only.
 constexpr const char* python_program = "/usr/bin/python3";
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+    return std::strerror(err);
+}
 
 struct ProcStat {
     pid_t group = -1;
@@ -83,7 +85,8 @@ std::vector<std::string> script_environment(const OfficeScriptJob& job) {
         std::string_view entry(*e);
         bool replaced = false;
         for (auto& [name, value] : set)
-            replaced = replaced || (entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=');
+            replaced = replaced ||
+                       (entry.starts_with(name) && entry.size() > name.size() && entry[name.size()] == '=');
         if (!replaced)
             env.emplace_back(entry);
     }
@@ -114,7 +117,8 @@ struct SpawnSetup {
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &all);
         posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setflags(&attr,
+                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
     ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions);
