@@ -100,17 +100,24 @@ class Office:
             "--nolockcheck",
             "--accept=pipe,name=%s;urp;" % self.pipe,
         ]
-        # A session of its own: the program kills the whole group by the pid written below.
+        # The office stays in the script's process group, which the program kills whole on a
+        # timeout; the pid file names it as well.
         self.process = subprocess.Popen(
             args,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
-            start_new_session=True,
         )
-        with open(pidfile, "w") as f:
-            f.write(str(self.process.pid))
         self.desktop = None
+        try:
+            # The program removed any old pid file before starting the script: a file that
+            # appears in between is not ours to write through.
+            fd = os.open(pidfile, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)
+            with os.fdopen(fd, "w") as f:
+                f.write(str(self.process.pid))
+        except BaseException:
+            self.close()
+            raise
 
     def connect(self):
         local = uno.getComponentContext()
@@ -132,23 +139,25 @@ class Office:
         return self.desktop
 
     def close(self):
+        asked = False
         if self.desktop is not None:
             try:
                 self.desktop.terminate()
+                asked = True
             except Exception:
                 pass
         try:
-            self.process.wait(timeout=20)
+            self.process.wait(timeout=20 if asked else 0.1)
         except subprocess.TimeoutExpired:
             pass
-        try:
-            os.killpg(self.process.pid, 9)
-        except OSError:
-            pass
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            pass
+        # The launcher ends the office it forked on SIGTERM (SIGKILL would orphan it).
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
@@ -261,8 +270,9 @@ def main():
         fail("Loại việc không hợp lệ: %s" % kind)
     if not inputs or not out or not pidfile:
         fail("Thiếu file vào hoặc file ra")
-    office = Office(pidfile)
+    office = None
     try:
+        office = Office(pidfile)
         desktop = office.connect()
         if kind in PDF_EXPORT:
             to_pdf(desktop, kind, inputs, out)
@@ -276,7 +286,8 @@ def main():
         message = getattr(e, "Message", "") or str(e) or type(e).__name__
         fail("LibreOffice: %s" % message)
     finally:
-        office.close()
+        if office is not None:
+            office.close()
 
 
 main()
