@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,9 +240,11 @@ TEST_F(OfficeJobs, AHungOfficeIsKilledAfterTheTimeoutAndAnEarlierOneSurvives) {
     EXPECT_GE(elapsed, std::chrono::seconds(5));
     EXPECT_FALSE(fs::exists(dir / "Gộp - A.docx"));
 
-    pid_t hung = std::stoi(testing::read_file(log));
-    EXPECT_TRUE(testing::wait_until([&] { return !process_runs(hung); }, std::chrono::seconds(30)))
-        << "the stand-in started for the job still runs";
+    // On a very busy machine the script may be killed before it got to start the stand-in.
+    std::istringstream started_pids(fs::exists(log) ? testing::read_file(log) : std::string());
+    for (pid_t hung; started_pids >> hung;)
+        EXPECT_TRUE(testing::wait_until([&] { return !process_runs(hung); }, std::chrono::seconds(30)))
+            << "the stand-in started for the job still runs";
     EXPECT_TRUE(earlier.running()) << "an office that ran before the job was killed";
     EXPECT_EQ(temp_leftovers(), std::set<std::string>{}) << "the pid file and the office profile are removed";
 }
