@@ -5,6 +5,7 @@
 #include "docs/heic_to_jpg.h"
 #include "docs/image_convert.h"
 #include "docs/images_to_pdf.h"
+#include "docs/office_jobs.h"
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_to_png.h"
 #include "docs/word_document.h"
@@ -64,6 +65,8 @@ JobOutcome missing_tool() { return std::unexpected(std::string(tool_missing_text
 
 DocJobFn per_file_job(DocTool tool, fs::path input) {
     switch (tool) {
+    case 0:
+        return [input] { return job_office_to_pdf(input); };
     case 3:
         return [input] { return job_split_pages(input); };
     case 4:
@@ -90,6 +93,10 @@ DocJobFn batch_job(DocTool tool, std::vector<fs::path> inputs) {
         };
     if (tool == 12)
         return [inputs = std::move(inputs)] { return job_heic_to_jpg(inputs); };
+    if (tool == 9)
+        return [inputs = std::move(inputs)] { return job_merge_word(inputs); };
+    if (tool == 10)
+        return [inputs = std::move(inputs)] { return job_merge_excel(inputs); };
     return missing_tool;
 }
 

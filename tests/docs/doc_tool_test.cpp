@@ -78,14 +78,13 @@ TEST(PlanDocJobs, PerFileAndBatchLabels) {
     EXPECT_TRUE(plan_doc_jobs(14, inputs).empty()) << "viewer tools make no job";
 }
 
-TEST(PlanDocJobs, ToolsOfThisBuildWithoutJobsFailTheirRow) {
+TEST(PlanDocJobs, EveryToolOfThisBuildReachesItsJob) {
     std::vector<fs::path> inputs{"/d/a.docx", "/d/b.xlsx", "/d/c.png", "/d/d.pdf", "/d/e.heic"};
-    for (DocTool tool : {0, 9, 10}) {
+    for (DocTool tool = 0; tool < 14; ++tool) {
         auto jobs = plan_doc_jobs(tool, inputs);
         ASSERT_FALSE(jobs.empty()) << int(tool);
-        auto outcome = jobs.front().job();
-        ASSERT_FALSE(outcome);
-        EXPECT_EQ(outcome.error(), tool_missing_text);
+        // The stand-in for a missing tool is a plain function; every real job is a closure over its inputs.
+        EXPECT_EQ(jobs.front().job.target<JobOutcome (*)()>(), nullptr) << int(tool);
     }
 }
 
