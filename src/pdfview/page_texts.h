@@ -1,0 +1,21 @@
+#pragma once
+// The viewer's text thread: the text of every page, read once and sent as one Texts message.
+
+#include "base/channel.h"
+#include "pdfview/pdf_viewer.h"
+#include "ui/repaint.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvi {
+
+// Each page's text in page order, in NFC; empty when the file cannot be loaded (also a locked
+// one), and an empty text for a page whose extraction fails.
+std::vector<std::string> read_page_texts(const std::filesystem::path& path);
+
+// The thread body: sends one Texts, asks for a repaint and ends.
+void extract_page_texts(Sender<ViewerMsg> messages, std::filesystem::path path, ui::RepaintHandle ctx);
+
+} // namespace orvi
