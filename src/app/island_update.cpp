@@ -9,6 +9,7 @@
 #include "app/text.h"
 #include "app/water.h"
 #include "docs/file_kind.h"
+#include "pdfview/viewer_frame.h"
 #include "sys/window.h"
 
 #include <imgui.h>
@@ -38,8 +39,6 @@ void place_window(App& app, const ui::Frame& frame) {
         sys::window_exclude_from_capture(*app.hwnd);
 }
 
-// Step 3: the PDF viewer's messages and window; there is no viewer yet to drive.
-void run_pdf_viewer(App&) {}
 
 void reassert_topmost(App& app, double t) {
     if (t - app.last_topmost <= 5.0)
@@ -237,7 +236,7 @@ void schedule_repaint(App& app, ui::Frame& frame, double t) {
 void island_update(App& app, ui::Frame& frame) {
     double t = frame.time;
     place_window(app, frame);
-    run_pdf_viewer(app);
+    run_pdf_viewer(app.pdf, frame);
     reassert_topmost(app, t);
     float dt = std::min(frame.dt, static_cast<float>(frame_dt_cap));
     take_tray_commands(app, frame, t);

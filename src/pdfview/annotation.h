@@ -14,6 +14,15 @@ namespace orvi {
 // Red, green, blue.
 using MarkColor = std::array<std::uint8_t, 3>;
 
+// The five swatches of the annotator, by `color_index`.
+inline constexpr std::array<MarkColor, 5> annotation_colors{{
+    {0xDC, 0x1E, 0x28},
+    {0x14, 0x3C, 0xC8},
+    {0x14, 0x8C, 0x3C},
+    {0xFF, 0xD2, 0x00},
+    {0x14, 0x14, 0x14},
+}};
+
 // A point of a page in page-normalised coordinates.
 struct PagePoint {
     float x = 0, y = 0;
