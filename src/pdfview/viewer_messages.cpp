@@ -13,15 +13,23 @@ namespace orvi {
 
 namespace {
 
+// The cache keeps the textures nearest to the first visible page. Pages drawn in the last frame
+// are never evicted, so that a view showing more than six of them (the arranger's grid) does not
+// render its own pages over and over; the cache then holds as many as are visible.
 void evict_textures(PdfViewer& viewer, std::uint32_t received) {
-    if (viewer.page_textures.size() <= max_page_textures)
+    std::size_t keep = std::max(max_page_textures, viewer.visible_pages.size());
+    if (viewer.page_textures.size() <= keep)
         return;
     std::uint32_t reference = viewer.visible_pages.empty() ? received : viewer.visible_pages.front();
-    std::vector<std::uint32_t> keys;
-    keys.reserve(viewer.page_textures.size());
+    std::vector<std::uint32_t> candidates;
+    candidates.reserve(viewer.page_textures.size());
     for (const auto& [key, texture] : viewer.page_textures)
-        keys.push_back(key);
-    for (std::uint32_t key : keys_to_evict(keys, reference, max_page_textures))
+        if (std::find(viewer.visible_pages.begin(), viewer.visible_pages.end(), key) ==
+            viewer.visible_pages.end())
+            candidates.push_back(key);
+    std::size_t excess = viewer.page_textures.size() - keep;
+    std::size_t kept_candidates = candidates.size() > excess ? candidates.size() - excess : 0;
+    for (std::uint32_t key : keys_to_evict(candidates, reference, kept_candidates))
         viewer.page_textures.erase(key);
 }
 
