@@ -30,9 +30,9 @@ constexpr float logo_size = 22;
 constexpr float search_field_width = 220;
 constexpr float search_margin = 10;
 
-constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                         ImGuiWindowFlags_NoSavedSettings |
-                                         ImGuiWindowFlags_NoBringToFrontOnFocus;
+constexpr ImGuiWindowFlags panel_flags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
 
 // A fixed panel of the window: a borderless ImGui window over the given rectangle.
 bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 margin, ImVec4 fill,

@@ -39,6 +39,23 @@ bool opened_or_failed(const PdfViewer& v) {
 
 class ViewerThreads : public ::testing::Test {
 protected:
+    // The viewer's threads are never joined; a test waits for them to end before the process does,
+    // so that none is still inside poppler while the library's globals are destroyed.
+    void TearDown() override {
+        for (auto& viewer : viewers) {
+            Receiver<ViewerMsg> messages = std::move(viewer->msg_rx);
+            viewer.reset();
+            bool ended = testing::wait_until(
+                [&] { return messages.recv_for(50ms).status == RecvStatus::Closed; }, thread_wait);
+            EXPECT_TRUE(ended) << "a viewer thread did not end";
+        }
+    }
+    PdfViewer& open(const fs::path& path, ViewerMode mode) {
+        viewers.push_back(open_pdf_view(path, mode, ctx));
+        return *viewers.back();
+    }
+    std::vector<std::unique_ptr<PdfViewer>> viewers;
+
     fs::path text_pdf(int pages) {
         FixtureOptions options;
         options.pages = pages;
@@ -50,7 +67,7 @@ protected:
 };
 
 TEST_F(ViewerThreads, TextPagesOpenRenderAndReadTheirText) {
-    auto viewer = open_pdf_view(text_pdf(3), mode_view, ctx);
+    PdfViewer* viewer = &open(text_pdf(3), mode_view);
     EXPECT_EQ(viewer->status_text, "Đang mở…");
     EXPECT_EQ(viewer->pdf_title, "text.pdf");
     ASSERT_TRUE(drain_until(*viewer, [&] { return opened_or_failed(*viewer) && viewer->page_texts; }));
@@ -74,7 +91,7 @@ TEST_F(ViewerThreads, TextPagesOpenRenderAndReadTheirText) {
 }
 
 TEST_F(ViewerThreads, ARequestPastThePageCountIsIgnoredAndStaysOutstanding) {
-    auto viewer = open_pdf_view(text_pdf(2), mode_view, ctx);
+    PdfViewer* viewer = &open(text_pdf(2), mode_view);
     ASSERT_TRUE(drain_until(*viewer, [&] { return opened_or_failed(*viewer); }));
     EXPECT_EQ(page_texture(*viewer, 7), nullptr);
     EXPECT_EQ(page_texture(*viewer, 0), nullptr);
@@ -89,7 +106,7 @@ TEST_F(ViewerThreads, ARotatedPageIsMeasuredAndRenderedAsDisplayed) {
     fs::path rotated = dir / "rotated.pdf";
     auto turned = testing::run({"qpdf", upright.string(), "--rotate=+90:2", rotated.string()});
     ASSERT_EQ(turned.exit_code, 0) << turned.err;
-    auto viewer = open_pdf_view(rotated, mode_arrange, ctx);
+    PdfViewer* viewer = &open(rotated, mode_arrange);
     EXPECT_EQ(viewer->viewer_mode, mode_arrange);
     ASSERT_TRUE(drain_until(*viewer, [&] { return opened_or_failed(*viewer); }));
     ASSERT_EQ(viewer->page_sizes.size(), 2u);
@@ -109,7 +126,7 @@ TEST_F(ViewerThreads, APageWithoutTextHasAnEmptyText) {
     FixtureOptions options;
     options.pages = 2;
     options.no_text = true;
-    auto viewer = open_pdf_view(testing::write_fixture_pdf(dir / "scan.pdf", options), mode_view, ctx);
+    PdfViewer* viewer = &open(testing::write_fixture_pdf(dir / "scan.pdf", options), mode_view);
     ASSERT_TRUE(drain_until(*viewer, [&] { return viewer->page_texts.has_value(); }));
     ASSERT_EQ(viewer->page_texts->size(), 2u);
     for (const std::string& text : *viewer->page_texts)
@@ -128,7 +145,7 @@ TEST_F(ViewerThreads, APageWithoutTextHasAnEmptyText) {
 TEST_F(ViewerThreads, ADocumentWithoutPages) {
     FixtureOptions options;
     options.pages = 0;
-    auto viewer = open_pdf_view(testing::write_fixture_pdf(dir / "empty.pdf", options), mode_view, ctx);
+    PdfViewer* viewer = &open(testing::write_fixture_pdf(dir / "empty.pdf", options), mode_view);
     ASSERT_TRUE(drain_until(*viewer, [&] { return opened_or_failed(*viewer) && viewer->page_texts; }));
     EXPECT_EQ(viewer->status_text, "0 trang");
     EXPECT_TRUE(viewer->page_order.empty());
@@ -156,7 +173,7 @@ TEST_P(UnreadableFile, ShowsTheErrorAndFindsNoText) {
     } else if (which == "NotAPdf") {
         std::ofstream(path) << "hello";
     }
-    auto viewer = open_pdf_view(path, mode_view, ctx);
+    PdfViewer* viewer = &open(path, mode_view);
     ASSERT_TRUE(drain_until(*viewer, [&] { return opened_or_failed(*viewer) && viewer->page_texts; }));
     EXPECT_EQ(viewer->status_text, GetParam().expected_status);
     EXPECT_TRUE(viewer->page_sizes.empty());
