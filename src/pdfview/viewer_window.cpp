@@ -86,6 +86,21 @@ void arranger_controls(PdfViewer& viewer, ui::Row& row) {
         restore_page_order(viewer);
 }
 
+// A click, a key or a typed character this frame: what it changed (the arranger's order, a
+// scroll target, the mode) shows only in a later frame, so the window asks for one more.
+bool input_this_frame() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.InputQueueCharacters.Size > 0 || io.MouseWheel != 0 || io.MouseWheelH != 0)
+        return true;
+    for (int i = 0; i < IM_ARRAYSIZE(io.MouseDown); ++i)
+        if (io.MouseClicked[i] || io.MouseReleased[i])
+            return true;
+    for (int i = 0; i < IM_ARRAYSIZE(io.KeysDown); ++i)
+        if (io.KeysDownDuration[i] == 0.0f)
+            return true;
+    return false;
+}
+
 } // namespace
 
 float viewer_toolbar_height() {
@@ -179,6 +194,9 @@ void pdf_viewer_window(PdfViewer& viewer, ui::Frame& frame) {
                     ImVec2(0, 0), page_area_fill, ImGuiWindowFlags_NoScrollWithMouse))
         viewer_body(viewer);
     ImGui::End();
+
+    if (input_this_frame())
+        frame.request_repaint();
 }
 
 } // namespace orvi
