@@ -11,7 +11,8 @@
 
 namespace orvi {
 
-std::vector<std::string> read_page_texts(const std::filesystem::path& path) {
+std::vector<std::string> read_page_texts(const std::filesystem::path& path,
+                                         const std::function<bool()>& keep_going) {
     static std::once_flag once;
     std::call_once(once,
                    [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
@@ -22,6 +23,8 @@ std::vector<std::string> read_page_texts(const std::filesystem::path& path) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(std::max(0, count)));
     for (int i = 0; i < count; ++i) {
+        if (keep_going && !keep_going())
+            break;
         std::unique_ptr<poppler::page> page(doc->create_page(i));
         if (!page) {
             texts.emplace_back();
@@ -34,7 +37,9 @@ std::vector<std::string> read_page_texts(const std::filesystem::path& path) {
 }
 
 void extract_page_texts(Sender<ViewerMsg> messages, std::filesystem::path path, ui::RepaintHandle ctx) {
-    messages.send(ViewerMsg{ViewerMsg::Texts{read_page_texts(path)}});
+    // A viewer closed while a long document is read would only discard the texts.
+    auto texts = read_page_texts(path, [&messages] { return messages.receiver_alive(); });
+    messages.send(ViewerMsg{ViewerMsg::Texts{std::move(texts)}});
     ctx.request_repaint();
 }
 

@@ -51,7 +51,10 @@ bool begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImVec2 margin, ImVec4 
 
 void toolbar_separator(ui::Row& row) {
     row.item(row.height());
-    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    ImGui::Dummy(ImVec2(1, row.height()));
+    ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, min.y + 2), ImVec2(min.x, max.y - 2),
+                                        ImGui::GetColorU32(ImGuiCol_Separator));
 }
 
 void mode_tabs(PdfViewer& viewer, ui::Row& row) {

@@ -142,6 +142,14 @@ TEST_F(ViewerThreads, APageWithoutTextHasAnEmptyText) {
     EXPECT_EQ(image->rgba[0], 255);
 }
 
+TEST_F(ViewerThreads, TextReadingStopsWhenNobodyWaitsForIt) {
+    fs::path path = text_pdf(5);
+    int asked = 0;
+    auto texts = read_page_texts(path, [&] { return ++asked <= 2; });
+    EXPECT_EQ(texts.size(), 2u);
+    EXPECT_EQ(read_page_texts(path).size(), 5u);
+}
+
 TEST_F(ViewerThreads, ADocumentWithoutPages) {
     FixtureOptions options;
     options.pages = 0;
