@@ -36,8 +36,11 @@ void run_pdf_viewer(std::unique_ptr<PdfViewer>& pdf, ui::Frame& frame) {
     show_viewer_window(*pdf, frame);
     if (viewer_busy(*pdf))
         frame.request_repaint_after(busy_repaint_seconds);
-    if (!pdf->window_open)
+    if (!pdf->window_open) {
         pdf.reset();
+        // The window closes after the next frame, the first that does not show it.
+        frame.request_repaint();
+    }
 }
 
 } // namespace orvi

@@ -180,8 +180,10 @@ TEST(RunPdfViewer, DropsAClosedViewerAndRepaintsWhileBusy) {
     EXPECT_FALSE(idle.earliest_repaint);
 
     pdf->window_open = false;
-    run_pdf_viewer(pdf, idle);
+    ui::Frame closing;
+    run_pdf_viewer(pdf, closing);
     EXPECT_EQ(pdf, nullptr);
+    EXPECT_EQ(closing.earliest_repaint, 0.0) << "the next frame closes the window";
 }
 
 TEST(ViewerModeFromEnv, OnlyTheExactWords) {
