@@ -155,14 +155,17 @@ std::unique_ptr<SecondWindow> open_second_window(const ViewportOptions& options,
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "Orvi");
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "Orvi");
-    GLFWwindow* window = glfwCreateWindow(std::max(options.width, 1), std::max(options.height, 1),
-                                          options.title.c_str(), nullptr, main_window);
+    // Sizes are points; the window system counts pixels.
+    float p = pixels_per_point(main_window);
+    auto pixels = [p](int points) { return std::max(1, static_cast<int>(static_cast<float>(points) * p + 0.5f)); };
+    GLFWwindow* window = glfwCreateWindow(pixels(options.width), pixels(options.height), options.title.c_str(),
+                                          nullptr, main_window);
     if (!window)
         return nullptr;
     if (options.min_width > 0 || options.min_height > 0)
-        glfwSetWindowSizeLimits(window, options.min_width > 0 ? options.min_width : GLFW_DONT_CARE,
-                                options.min_height > 0 ? options.min_height : GLFW_DONT_CARE, GLFW_DONT_CARE,
-                                GLFW_DONT_CARE);
+        glfwSetWindowSizeLimits(window, options.min_width > 0 ? pixels(options.min_width) : GLFW_DONT_CARE,
+                                options.min_height > 0 ? pixels(options.min_height) : GLFW_DONT_CARE,
+                                GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon_size > 0 &&
         options.icon_rgba.size() == static_cast<std::size_t>(options.icon_size) * options.icon_size * 4) {
         GLFWimage icon{options.icon_size, options.icon_size,
