@@ -157,9 +157,11 @@ std::unique_ptr<SecondWindow> open_second_window(const ViewportOptions& options,
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "Orvi");
     // Sizes are points; the window system counts pixels.
     float p = pixels_per_point(main_window);
-    auto pixels = [p](int points) { return std::max(1, static_cast<int>(static_cast<float>(points) * p + 0.5f)); };
-    GLFWwindow* window = glfwCreateWindow(pixels(options.width), pixels(options.height), options.title.c_str(),
-                                          nullptr, main_window);
+    auto pixels = [p](int points) {
+        return std::max(1, static_cast<int>(static_cast<float>(points) * p + 0.5f));
+    };
+    GLFWwindow* window = glfwCreateWindow(pixels(options.width), pixels(options.height),
+                                          options.title.c_str(), nullptr, main_window);
     if (!window)
         return nullptr;
     if (options.min_width > 0 || options.min_height > 0)
