@@ -16,6 +16,7 @@
 #include "pdfview/pdf_viewer.h"
 #include "share/share_state.h"
 #include "sys/window.h"
+#include "ui/frame.h"
 #include "ui/repaint.h"
 #include "update/update_status.h"
 
@@ -47,6 +48,8 @@ struct App;
 struct IslandPanels {
     void (*main_panel)(App &app, const std::optional<NowPlaying> &now_playing, double t) = nullptr;
     bool (*is_document)(const std::filesystem::path &path) = nullptr;
+    // The PDF viewer's step of the frame: its messages, its own window, its repaints.
+    void (*pdf_viewer)(App &app, ui::Frame &frame) = nullptr;
 };
 
 struct App {

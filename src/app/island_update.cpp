@@ -42,8 +42,6 @@ void place_window(App& app, const ui::Frame& frame) {
         sys::window_exclude_from_capture(*app.hwnd);
 }
 
-// Step 3: the PDF viewer's messages and window; there is no viewer yet to drive.
-void run_pdf_viewer(App&) {}
 
 void reassert_topmost(App& app, double t) {
     if (t - app.last_topmost <= 5.0)
@@ -276,7 +274,8 @@ void schedule_repaint(App& app, ui::Frame& frame, double t) {
 void island_update(App& app, ui::Frame& frame) {
     double t = frame.time;
     place_window(app, frame);
-    run_pdf_viewer(app);
+    if (app.panels.pdf_viewer)
+        app.panels.pdf_viewer(app, frame);
     reassert_topmost(app, t);
     float dt = std::min(frame.dt, static_cast<float>(frame_dt_cap));
     take_tray_commands(app, frame, t);

@@ -63,6 +63,14 @@ public:
 
     bool valid() const { return m_state != nullptr; }
 
+    // Whether a receiver still takes values: a producer with long work ahead can stop early.
+    bool receiver_alive() const {
+        if (!m_state)
+            return false;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->receiver_alive;
+    }
+
 private:
     void release() {
         if (!m_state)

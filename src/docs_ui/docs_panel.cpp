@@ -119,10 +119,8 @@ void docs_tool_buttons(std::span<const ToolButton> buttons, const ui::RepaintHan
 void docs_tool_clicked(DocTool tool, const ui::RepaintHandle& ctx, std::vector<fs::path>& doc_inputs,
                        const Shared<DocJobList>& doc_jobs, std::unique_ptr<PdfViewer>& pdf) {
     if (tool_form(tool) == ToolForm::Viewer) {
-        // The viewer window is not part of this build yet: the click only takes the inputs, and
-        // an open viewer stays as it is.
-        (void)first_pdf_input(doc_inputs);
-        (void)pdf;
+        if (const std::filesystem::path* path = first_pdf_input(doc_inputs))
+            pdf = open_pdf_view(*path, static_cast<ViewerMode>(tool - 14), ctx);
     } else {
         start_doc_jobs(plan_doc_jobs(tool, doc_inputs), doc_jobs, ctx);
     }

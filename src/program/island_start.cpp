@@ -13,6 +13,7 @@
 #include "media/media_watcher.h"
 #include "net/lan_start.h"
 #include "program/main_panel.h"
+#include "pdfview/pdf_viewer.h"
 #include "sys/desktop.h"
 #include "sys/single_instance.h"
 
@@ -86,6 +87,10 @@ std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
     app->autostart = sys::autostart_enabled();
 
     app->lan = lan_start(ctx);
+
+    // ORVI_PDF is taken as it stands, as a path, also when it is not valid UTF-8.
+    if (const char* pdf = std::getenv("ORVI_PDF"))
+        app->pdf = open_pdf_view(std::filesystem::path(pdf), viewer_mode_from_env(std::getenv("ORVI_PDF_MODE")), ctx);
     return app;
 }
 

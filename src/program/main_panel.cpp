@@ -12,6 +12,7 @@
 #include "docs/file_kind.h"
 #include "docs_ui/docs_panel.h"
 #include "media/now_panel.h"
+#include "pdfview/viewer_frame.h"
 #include "send_ui/lan_send_tab.h"
 #include "send_ui/send_rules.h"
 #include "share/share_tab.h"
@@ -242,6 +243,7 @@ IslandPanels island_panels() {
     return IslandPanels{
         .main_panel = island_main_panel,
         .is_document = [](const std::filesystem::path &path) { return file_kind_of(path) != FileKind::Other; },
+        .pdf_viewer = [](App &app, ui::Frame &frame) { run_pdf_viewer(app.pdf, frame); },
     };
 }
 

@@ -32,6 +32,7 @@ void build_ranges(ImVector<ImWchar>& out) {
         0x2605, 0x2606, // ★ ☆
         0x266A, 0x266A, // ♪
         0x2713, 0x2716, // ✓ ✔ ✕ ✖
+        0x27F3, 0x27F3, // ⟳ on the page arranger
         0,
     };
     builder.AddRanges(extra);

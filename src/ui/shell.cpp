@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace orvi::ui {
 
@@ -125,6 +129,89 @@ float pixels_per_point(GLFWwindow* window) {
     return sx > 0 ? sx : 1;
 }
 
+// Frees the atlas's RGBA copy when the alpha copy can make it again.
+void drop_atlas_rgba_copy(ImFontAtlas& atlas) {
+    if (!atlas.TexPixelsAlpha8 || !atlas.TexPixelsRGBA32)
+        return;
+    ImGui::MemFree(atlas.TexPixelsRGBA32);
+    atlas.TexPixelsRGBA32 = nullptr;
+}
+
+// A second native window: its own GL context (sharing the main one's objects: fonts, textures) and
+// its own ImGui context on the shared atlas, with the main window's style.
+struct SecondWindow {
+    Viewport vp;
+    std::string title;
+    bool shown = false; // asked for by the current frame of the main window
+    bool uploaded = false;
+};
+
+std::unique_ptr<SecondWindow> open_second_window(const ViewportOptions& options, GLFWwindow* main_window,
+                                                 FontRegistry& fonts) {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Orvi");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "Orvi");
+    // Sizes are points; the window system counts pixels.
+    float p = pixels_per_point(main_window);
+    auto pixels = [p](int points) {
+        return std::max(1, static_cast<int>(static_cast<float>(points) * p + 0.5f));
+    };
+    GLFWwindow* window = glfwCreateWindow(pixels(options.width), pixels(options.height),
+                                          options.title.c_str(), nullptr, main_window);
+    if (!window)
+        return nullptr;
+    if (options.min_width > 0 || options.min_height > 0)
+        glfwSetWindowSizeLimits(window, options.min_width > 0 ? pixels(options.min_width) : GLFW_DONT_CARE,
+                                options.min_height > 0 ? pixels(options.min_height) : GLFW_DONT_CARE,
+                                GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (options.icon_size > 0 &&
+        options.icon_rgba.size() == static_cast<std::size_t>(options.icon_size) * options.icon_size * 4) {
+        GLFWimage icon{options.icon_size, options.icon_size,
+                       const_cast<unsigned char*>(options.icon_rgba.data())};
+        glfwSetWindowIcon(window, 1, &icon);
+    }
+
+    auto second = std::make_unique<SecondWindow>();
+    second->title = options.title;
+    Viewport& vp = second->vp;
+    vp.window = window;
+    ImGuiStyle style = ImGui::GetStyle();
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ImGuiContext* main_context = ImGui::GetCurrentContext();
+    vp.imgui = ImGui::CreateContext(atlas);
+    ImGui::SetCurrentContext(vp.imgui);
+    ImGui::GetStyle() = style;
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().LogFilename = nullptr;
+    attach_font_registry(fonts);
+    glfwSetWindowUserPointer(window, &vp);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
+    install_callbacks(window);
+    vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    glfwMakeContextCurrent(main_window);
+    ImGui::SetCurrentContext(main_context);
+    return second;
+}
+
+void close_second_window(SecondWindow& second) {
+    Viewport& vp = second.vp;
+    glfwMakeContextCurrent(vp.window);
+    ImGui::SetCurrentContext(vp.imgui);
+    if (vp.backend_gl)
+        ImGui_ImplOpenGL3_Shutdown();
+    if (vp.backend_glfw)
+        ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(vp.imgui);
+    glfwSetWindowUserPointer(vp.window, nullptr);
+    glfwDestroyWindow(vp.window);
+}
+
 class Loop {
 public:
     Loop(FontRegistry& fonts, RepaintHandle repaint) : m_fonts(fonts), m_repaint(std::move(repaint)) {}
@@ -136,8 +223,9 @@ public:
         if (m_fonts.dirty && vp.backend_gl) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
-            // The GPU holds the atlas now; its CPU copies (alpha and RGBA) are megabytes.
-            ImGui::GetIO().Fonts->ClearTexData();
+            // The GPU holds the atlas now; its RGBA copy is megabytes. The alpha copy stays: a second
+            // window's renderer uploads the atlas again, inside a frame, where it cannot be rebuilt.
+            drop_atlas_rgba_copy(*ImGui::GetIO().Fonts);
             m_fonts.dirty = false;
         }
         ImGui_ImplGlfw_NewFrame();
@@ -164,6 +252,11 @@ public:
         vp.drops.clear();
         frame.monitor = primary_monitor();
         frame.repaint = m_repaint;
+        for (auto& [id, second] : m_second)
+            second->shown = false;
+        frame.viewport_host = [this, &vp](const ViewportOptions& options, const ViewportBody& body) {
+            return show_second_window(vp, options, body);
+        };
 
         ImGui::NewFrame();
         app.update(frame);
@@ -184,6 +277,14 @@ public:
             glfwFocusWindow(vp.window);
         if (frame.commands.close)
             glfwSetWindowShouldClose(vp.window, GLFW_TRUE);
+        close_unshown_second_windows(vp);
+    }
+
+    // Closes every second window (at the end of the loop).
+    void close_second_windows(Viewport& main) {
+        for (auto& [id, second] : m_second)
+            second->shown = false;
+        close_unshown_second_windows(main);
     }
 
     void run(Viewport& vp, Application& app) {
@@ -211,7 +312,10 @@ public:
             bool dragging = sys::window_files_dragged_over(native_of(vp.window));
             bool drag_changed = dragging != vp.dragging;
             vp.dragging = dragging;
-            if (vp.input || due || drag_changed || !vp.drops.empty()) {
+            bool second_input = false;
+            for (auto& [id, second] : m_second)
+                second_input = std::exchange(second->vp.input, false) || second_input;
+            if (vp.input || second_input || due || drag_changed || !vp.drops.empty()) {
                 m_repaint.take_deadline();
                 vp.input = false;
                 frames = 2;
@@ -220,6 +324,112 @@ public:
     }
 
 private:
+    // Draws one frame of the second window inside the main window's frame, then makes the main
+    // window's GL and ImGui contexts current again.
+    bool show_second_window(Viewport& main, const ViewportOptions& options, const ViewportBody& body) {
+        auto& second = m_second[options.id];
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        // The second renderer creates its own copy of the font texture and points the shared atlas
+        // at it; the main window keeps drawing from its own.
+        ImTextureID main_fonts = atlas->TexID;
+        if (!second) {
+            second = open_second_window(options, main.window, m_fonts);
+            if (!second) {
+                m_second.erase(options.id);
+                return false;
+            }
+        }
+        second->shown = true;
+        if (second->title != options.title) {
+            second->title = options.title;
+            glfwSetWindowTitle(second->vp.window, options.title.c_str());
+        }
+        ImGuiContext* main_context = ImGui::GetCurrentContext();
+        render_second_window(*second, body);
+        atlas->SetTexID(main_fonts);
+        glfwMakeContextCurrent(main.window);
+        ImGui::SetCurrentContext(main_context);
+        return true;
+    }
+
+    void render_second_window(SecondWindow& second, const ViewportBody& body) {
+        Viewport& vp = second.vp;
+        auto now = Clock::now();
+        double dt = frame_interval;
+        if (vp.last_frame) {
+            double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
+            if (gap < 2 * frame_interval)
+                dt = std::max(gap, 1e-4);
+        }
+        vp.last_frame = now;
+
+        glfwMakeContextCurrent(vp.window);
+        ImGui::SetCurrentContext(vp.imgui);
+        ImGui_ImplOpenGL3_NewFrame();
+        if (!second.uploaded) {
+            drop_atlas_rgba_copy(*ImGui::GetIO().Fonts);
+            second.uploaded = true;
+        }
+        ImGui_ImplGlfw_NewFrame();
+
+        ImGuiIO& io = ImGui::GetIO();
+        float p = pixels_per_point(vp.window);
+        io.DisplaySize = ImVec2(io.DisplaySize.x / p, io.DisplaySize.y / p);
+        io.DisplayFramebufferScale =
+            ImVec2(io.DisplayFramebufferScale.x * p, io.DisplayFramebufferScale.y * p);
+        bool has_pointer = io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2;
+        if (has_pointer)
+            io.MousePos = ImVec2(io.MousePos.x / p, io.MousePos.y / p);
+        io.DeltaTime = static_cast<float>(dt);
+
+        Frame frame;
+        frame.time = glfwGetTime() - m_start;
+        frame.dt = static_cast<float>(dt);
+        frame.pixels_per_point = p;
+        if (has_pointer)
+            frame.pointer = io.MousePos;
+        frame.native = native_of(vp.window);
+        frame.dropped = std::move(vp.drops);
+        vp.drops.clear();
+        frame.monitor = primary_monitor();
+        frame.repaint = m_repaint;
+        frame.close_requested = glfwWindowShouldClose(vp.window);
+        glfwSetWindowShouldClose(vp.window, GLFW_FALSE);
+
+        ImGui::NewFrame();
+        body(frame);
+        ImGui::Render();
+
+        int fb_w = 0, fb_h = 0;
+        glfwGetFramebufferSize(vp.window, &fb_w, &fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        glClearColor(0.08f, 0.09f, 0.12f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        glfwSwapBuffers(vp.window);
+
+        if (frame.commands.focus)
+            glfwFocusWindow(vp.window);
+    }
+
+    void close_unshown_second_windows(Viewport& main) {
+        for (auto it = m_second.begin(); it != m_second.end();) {
+            if (it->second->shown) {
+                ++it;
+                continue;
+            }
+            ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+            ImTextureID main_fonts = atlas->TexID;
+            ImGuiContext* main_context = ImGui::GetCurrentContext();
+            close_second_window(*it->second);
+            glfwMakeContextCurrent(main.window);
+            ImGui::SetCurrentContext(main_context);
+            // Shutting the second renderer down clears the shared atlas's texture.
+            atlas->SetTexID(main_fonts);
+            it = m_second.erase(it);
+        }
+    }
+
     void wait(Viewport& vp) {
         auto deadline = m_repaint.peek_deadline();
         if (!deadline) {
@@ -243,6 +453,7 @@ private:
     FontRegistry& m_fonts;
     RepaintHandle m_repaint;
     double m_start = 0;
+    std::map<std::uint64_t, std::unique_ptr<SecondWindow>> m_second;
 };
 
 } // namespace
@@ -309,13 +520,19 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
         CreationContext context{repaint, fonts.pixels_per_point};
         app = create(context);
     }
+    std::optional<Loop> loop;
     if (app) {
-        Loop loop(fonts, repaint);
-        loop.run(vp, *app);
+        loop.emplace(fonts, repaint);
+        loop->run(vp, *app);
     }
     // Background threads may still hold the handle: their requests must not reach a dead loop.
     repaint.set_waker({});
+    // The application's textures go while the main window's context is current.
+    glfwMakeContextCurrent(window);
+    ImGui::SetCurrentContext(vp.imgui);
     app.reset();
+    if (loop)
+        loop->close_second_windows(vp);
 
     ImGui::SetCurrentContext(vp.imgui);
     if (vp.backend_gl)

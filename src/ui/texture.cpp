@@ -38,9 +38,16 @@ std::uintptr_t upload_texture_rgba(std::uint32_t width, std::uint32_t height, co
     if (!rgba)
         return 0;
     std::span<const std::uint8_t> pixels(rgba, static_cast<std::size_t>(width) * height * 4);
-    return reinterpret_cast<std::uintptr_t>(upload_texture(static_cast<int>(width), static_cast<int>(height), pixels));
+    return reinterpret_cast<std::uintptr_t>(
+        upload_texture(static_cast<int>(width), static_cast<int>(height), pixels));
 }
 
-void release_texture(std::uintptr_t texture) { release_texture(reinterpret_cast<ImTextureID>(texture)); }
+void release_texture(std::uintptr_t texture) {
+    release_texture(reinterpret_cast<ImTextureID>(texture));
+}
+
+std::shared_ptr<const Texture> make_texture(int width, int height, std::span<const std::uint8_t> rgba) {
+    return std::make_shared<const Texture>(upload_texture(width, height, rgba), width, height);
+}
 
 } // namespace orvi::ui

@@ -30,9 +30,7 @@ TEST(Channel, ClosedOnlyAfterLastSenderGoneAndQueueDrained) {
         Sender<std::string> copy = tx;
         tx.send("a");
         copy.send("b");
-        {
-            auto dropped = std::move(tx);
-        }
+        { auto dropped = std::move(tx); }
         // One sender remains: not closed yet.
         EXPECT_EQ(*rx.try_recv().value, "a");
         EXPECT_EQ(*rx.try_recv().value, "b");
@@ -50,11 +48,12 @@ TEST(Channel, SendFailsOnceReceiverIsDropped) {
     auto channel = make_channel<int>();
     auto tx = channel.sender;
     EXPECT_TRUE(tx.send(1));
-    {
-        auto rx = std::move(channel.receiver);
-    }
+    EXPECT_TRUE(tx.receiver_alive());
+    { auto rx = std::move(channel.receiver); }
+    EXPECT_FALSE(tx.receiver_alive());
     EXPECT_FALSE(tx.send(2));
     EXPECT_FALSE(Sender<int>().send(3));
+    EXPECT_FALSE(Sender<int>().receiver_alive());
 }
 
 TEST(Channel, RecvForWakesOnSendAndOnLastSenderLeaving) {

@@ -38,12 +38,27 @@ TEST(DocsToolClicked, StartsTheJobsAndEmptiesTheInputs) {
     EXPECT_EQ(rows[0].job_state, DocJobState::Failed);
     EXPECT_TRUE(rows[0].job_text.starts_with("Không đọc được /nonexistent/c.pdf: ")) << rows[0].job_text;
 
-    // A viewer button makes no row and, with no viewer in this build, leaves `pdf` alone.
-    inputs = {"/nonexistent/a.pdf"};
-    docs_tool_clicked(14, ctx, inputs, doc_jobs, pdf);
+    // A viewer button makes no row: it opens the first PDF of the inputs in its mode, replacing
+    // an open viewer; the file's problems show later in the viewer itself.
+    inputs = {"/nonexistent/b.png", "/nonexistent/A.PDF", "/nonexistent/c.pdf"};
+    docs_tool_clicked(15, ctx, inputs, doc_jobs, pdf);
     EXPECT_TRUE(inputs.empty());
     EXPECT_EQ(doc_jobs.snapshot().size(), 2u);
-    EXPECT_EQ(pdf, nullptr);
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->pdf_path, fs::path("/nonexistent/A.PDF"));
+    EXPECT_EQ(pdf->viewer_mode, mode_annotate);
+    PdfViewer* first = pdf.get();
+    inputs = {"/nonexistent/c.pdf"};
+    docs_tool_clicked(16, ctx, inputs, doc_jobs, pdf);
+    ASSERT_NE(pdf.get(), first);
+    EXPECT_EQ(pdf->pdf_path, fs::path("/nonexistent/c.pdf"));
+    EXPECT_EQ(pdf->viewer_mode, mode_arrange);
+    EXPECT_EQ(pdf->status_text, "Đang mở…");
+    // Both viewers' threads end on their own once their files turn out missing.
+    Receiver<ViewerMsg> messages = std::move(pdf->msg_rx);
+    pdf.reset();
+    EXPECT_TRUE(
+        testing::wait_until([&] { return messages.recv_for(50ms).status == RecvStatus::Closed; }, 30s));
 }
 
 // Draws the panel and rows in a GUI context without a window: every push has its pop and the

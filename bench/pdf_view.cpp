@@ -1,0 +1,293 @@
+// The viewer's rendering measured against pdftoppm in the same run, both as processes on the same
+// file: the time to the first page (open, read every page's size, render page 1) and the render
+// time per page at 900 pixels wide over a 200-page document. Then the viewer core's peak memory
+// while it scrolls a 100-page and a 1,000-page document from top to bottom, three pages in view,
+// requesting pages as the page list does and keeping its texture cache. Prints the ratios; the
+// targets are render time ≤ 1.2 × pdftoppm's and a peak that does not grow with the page count.
+//
+//   bench_pdf_view            run everything (needs pdftoppm on PATH)
+//   bench_pdf_view --first F  | --all F | --scroll F   one side of a measurement, as a child
+
+#include "pdfview/page_render.h"
+#include "pdfview/pdf_viewer.h"
+#include "pdfview/viewer_messages.h"
+
+#include <fmt/format.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Text pages with a drawing, and every tenth page a 600 × 600 photo-like image: what reports
+// and scans mix.
+void write_corpus(const fs::path& path, int pages) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    std::mt19937 rng(11);
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (int k = 0; k < pages; ++k) {
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+        resources.getKey("/Font").replaceKey("/F1", font);
+        std::string content = "0.2 0.4 0.8 rg 40 40 200 120 re f 0 g BT /F1 10 Tf 40 800 Td 12 TL\n";
+        for (int l = 0; l < 55; ++l)
+            content += fmt::format("(Dong {} trang {}: noi dung mau {} cua bao cao hang quy) '\n", l, k + 1,
+                                   rng() % 100000);
+        content += "ET\n";
+        if (k % 10 == 9) {
+            const int w = 600, h = 600;
+            std::string pixels(static_cast<std::size_t>(w) * h * 3, '\0');
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::size_t at = (static_cast<std::size_t>(y) * w + x) * 3;
+                    pixels[at] = static_cast<char>((x + k) & 0xff);
+                    pixels[at + 1] = static_cast<char>((y * 3) & 0xff);
+                    pixels[at + 2] = static_cast<char>((rng() % 32) + ((x ^ y) & 0xc0));
+                }
+            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, pixels);
+            image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+            image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(w));
+            image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(h));
+            image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+            image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+            resources.getKey("/XObject").replaceKey("/Im1", image);
+            content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
+        }
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
+        page.replaceKey("/Parent", tree);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+        kids.appendItem(pdf.makeIndirectObject(page));
+    }
+    tree.replaceKey("/Kids", kids);
+    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setCompressStreams(true);
+    writer.write();
+}
+
+// Runs argv as a child process and returns its wall time in seconds (-1 when it failed).
+double timed_run(const std::vector<std::string>& argv) {
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The best of `runs` (the machine is shared: the fastest run is the least disturbed).
+double best_of(int runs, const std::vector<std::string>& argv) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        double t = timed_run(argv);
+        if (t < 0)
+            return -1;
+        best = best < 0 ? t : std::min(best, t);
+    }
+    return best;
+}
+
+long peak_rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Child: open, read the sizes and render page 1, as the viewer does before its first page shows.
+int child_first(const fs::path& file) {
+    auto doc = orvi::RenderDocument::open(file);
+    if (!doc || !doc->page_sizes())
+        return 1;
+    return doc->render(0, orvi::render_width) ? 0 : 1;
+}
+
+// Child: every page rendered in order.
+int child_all(const fs::path& file) {
+    auto doc = orvi::RenderDocument::open(file);
+    if (!doc || !doc->page_sizes())
+        return 1;
+    for (std::uint32_t i = 0; i < doc->page_count(); ++i)
+        if (!doc->render(i, orvi::render_width))
+            return 1;
+    return 0;
+}
+
+// Child: the viewer core scrolling from the first to the last page, three pages in view, once
+// the page texts are in; prints the peak resident size in KiB after the first 100 pages and at
+// the end.
+int child_scroll(const fs::path& file) {
+    orvi::ui::RepaintHandle ctx;
+    auto viewer = orvi::open_pdf_view(file, orvi::mode_view, ctx);
+    auto deadline = Clock::now() + std::chrono::minutes(10);
+    while ((viewer->page_sizes.empty() || !viewer->page_texts) && Clock::now() < deadline) {
+        orvi::drain_viewer_messages(*viewer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto n = static_cast<std::uint32_t>(viewer->page_sizes.size());
+    if (n == 0) {
+        std::fprintf(stderr, "the document did not open: %s\n", viewer->status_text.c_str());
+        return 1;
+    }
+    long after_100 = -1;
+    for (std::uint32_t top = 0; top < n; ++top) {
+        viewer->visible_pages.clear();
+        for (std::uint32_t i = top; i < std::min(n, top + 3); ++i)
+            viewer->visible_pages.push_back(i);
+        while (Clock::now() < deadline) {
+            orvi::drain_viewer_messages(*viewer);
+            bool all = true;
+            for (std::uint32_t i : viewer->visible_pages)
+                all = orvi::page_texture(*viewer, i) != nullptr && all;
+            if (all)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (viewer->page_textures.size() > orvi::max_page_textures) {
+            std::fprintf(stderr, "%zu textures cached at page %u\n", viewer->page_textures.size(), top);
+            return 1;
+        }
+        if (top == 99)
+            after_100 = peak_rss_kib();
+    }
+    std::printf("%ld %ld\n", after_100, peak_rss_kib());
+    // The render thread ends once the viewer is gone; wait for it, so that it is not inside
+    // poppler while the process ends.
+    orvi::Receiver<orvi::ViewerMsg> messages = std::move(viewer->msg_rx);
+    viewer.reset();
+    while (messages.recv_for(std::chrono::milliseconds(50)).status != orvi::RecvStatus::Closed)
+        ;
+    return 0;
+}
+
+struct ScrollPeaks {
+    long after_100 = -1, at_end = -1;
+};
+
+ScrollPeaks scroll_peak(const std::string& self, const fs::path& file) {
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(self.c_str(), self.c_str(), "--scroll", file.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    ScrollPeaks peaks;
+    char* end = nullptr;
+    peaks.after_100 = std::strtol(text.c_str(), &end, 10);
+    peaks.at_end = std::strtol(end, nullptr, 10);
+    return peaks;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3) {
+        std::string mode = argv[1];
+        if (mode == "--first")
+            return child_first(argv[2]);
+        if (mode == "--all")
+            return child_all(argv[2]);
+        if (mode == "--scroll")
+            return child_scroll(argv[2]);
+        return 2;
+    }
+    std::string self = fs::canonical("/proc/self/exe").string();
+    fs::path dir = fs::temp_directory_path() / fmt::format("orvi-bench-pdf-view-{}", getpid());
+    fs::create_directories(dir);
+    fs::path doc200 = dir / "report-200.pdf", doc100 = dir / "report-100.pdf",
+             doc1000 = dir / "report-1000.pdf";
+    write_corpus(doc200, 200);
+    write_corpus(doc100, 100);
+    write_corpus(doc1000, 1000);
+    fs::path out = dir / "ppm";
+    fs::create_directories(out);
+    std::string prefix = (out / "p").string();
+
+    std::vector<std::string> ppm_first{
+        "pdftoppm", "-f", "1", "-l", "1", "-scale-to-x", "900", "-scale-to-y", "-1", doc200.string(), prefix};
+    std::vector<std::string> ppm_all{"pdftoppm", "-scale-to-x",   "900", "-scale-to-y",
+                                     "-1",       doc200.string(), prefix};
+    double ours_first = best_of(5, {self, "--first", doc200.string()});
+    double theirs_first = best_of(5, ppm_first);
+    double ours_all = best_of(3, {self, "--all", doc200.string()});
+    double theirs_all = best_of(3, ppm_all);
+    if (ours_first < 0 || theirs_first < 0 || ours_all < 0 || theirs_all < 0) {
+        std::fprintf(stderr, "a run failed (is pdftoppm installed?)\n");
+        fs::remove_all(dir);
+        return 1;
+    }
+    std::printf("time to first page (200 pages): viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f\n",
+                ours_first * 1e3, theirs_first * 1e3, ours_first / theirs_first);
+    std::printf("render per page at 900 px (200 pages): viewer %.2f ms, pdftoppm %.2f ms, ratio %.2f (target "
+                "<= 1.2)\n",
+                ours_all * 1e3 / 200, theirs_all * 1e3 / 200, ours_all / theirs_all);
+
+    ScrollPeaks short_doc = scroll_peak(self, doc100);
+    ScrollPeaks long_doc = scroll_peak(self, doc1000);
+    if (short_doc.at_end <= 0 || long_doc.after_100 <= 0 || long_doc.at_end <= 0) {
+        std::fprintf(stderr, "a scroll run failed\n");
+        fs::remove_all(dir);
+        return 1;
+    }
+    std::printf(
+        "peak memory scrolling 1000 pages: after page 100 %.1f MiB, after page 1000 %.1f MiB, ratio %.2f "
+        "(target: flat)\n",
+        long_doc.after_100 / 1024.0, long_doc.at_end / 1024.0,
+        static_cast<double>(long_doc.at_end) / long_doc.after_100);
+    std::printf("peak memory, whole document scrolled: 100 pages %.1f MiB, 1000 pages %.1f MiB, ratio %.2f "
+                "(the difference is the page texts and the document's own tables)\n",
+                short_doc.at_end / 1024.0, long_doc.at_end / 1024.0,
+                static_cast<double>(long_doc.at_end) / short_doc.at_end);
+    fs::remove_all(dir);
+    return 0;
+}

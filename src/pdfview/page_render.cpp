@@ -1,0 +1,145 @@
+#include "pdfview/page_render.h"
+
+#include <fmt/format.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+namespace orvi {
+
+namespace {
+
+void silence_poppler() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+// The page's size as displayed: poppler reports the crop box unrotated, the render is rotated.
+PageSize displayed_size(const poppler::page& page) {
+    poppler::rectf box = page.page_rect(poppler::crop_box);
+    auto w = static_cast<float>(box.width());
+    auto h = static_cast<float>(box.height());
+    auto turn = page.orientation();
+    if (turn == poppler::page::landscape || turn == poppler::page::seascape)
+        std::swap(w, h);
+    return {std::abs(w), std::abs(h)};
+}
+
+} // namespace
+
+RenderDocument::RenderDocument(std::unique_ptr<poppler::document> doc) : m_doc(std::move(doc)) {
+    m_pages = static_cast<std::uint32_t>(std::max(0, m_doc->pages()));
+}
+RenderDocument::RenderDocument(RenderDocument&&) noexcept = default;
+RenderDocument& RenderDocument::operator=(RenderDocument&&) noexcept = default;
+RenderDocument::~RenderDocument() = default;
+
+std::expected<RenderDocument, std::string> RenderDocument::open(const std::filesystem::path& path) {
+    silence_poppler();
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(resolved.string()));
+    // A locked document must not be asked for its pages: poppler crashes on it.
+    if (!doc || doc->is_locked())
+        return std::unexpected(std::string(pdf_unreadable_text));
+    return RenderDocument(std::move(doc));
+}
+
+std::expected<std::vector<PageSize>, std::string> RenderDocument::page_sizes() const {
+    std::vector<PageSize> sizes;
+    sizes.reserve(m_pages);
+    for (std::uint32_t i = 0; i < m_pages; ++i) {
+        std::unique_ptr<poppler::page> page(m_doc->create_page(static_cast<int>(i)));
+        if (!page)
+            return std::unexpected(fmt::format("Không đọc được trang {}", i + 1));
+        sizes.push_back(displayed_size(*page));
+    }
+    return sizes;
+}
+
+std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index, std::uint32_t width) const {
+    std::unique_ptr<poppler::page> page(m_doc->create_page(static_cast<int>(index)));
+    if (!page)
+        return std::unexpected(fmt::format("Không đọc được trang {}", index + 1));
+    PageSize size = displayed_size(*page);
+    if (!(size.width > 0) || !(size.height > 0) || width == 0)
+        return std::unexpected(fmt::format("Trang {} không có kích thước", index + 1));
+    // An exact width: the resolution that makes the page `width` pixels wide, and the crop of the
+    // rendered area to that width and the height that follows from the proportions.
+    double dpi = width * 72.0 / size.width;
+    double exact_height = std::round(static_cast<double>(size.height) * width / size.width);
+    auto height = static_cast<int>(std::clamp(exact_height, 1.0, 100000.0));
+    poppler::page_renderer renderer;
+    renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                              poppler::page_renderer::text_antialiasing);
+    renderer.set_image_format(poppler::image::format_argb32);
+    poppler::image image = renderer.render_page(page.get(), dpi, dpi, 0, 0, static_cast<int>(width), height);
+    if (!image.is_valid() || image.width() <= 0 || image.height() <= 0)
+        return std::unexpected(fmt::format("Không vẽ được trang {}", index + 1));
+
+    PageImage out;
+    out.width = static_cast<std::uint32_t>(image.width());
+    out.height = static_cast<std::uint32_t>(image.height());
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(image.const_data());
+    auto stride = static_cast<std::size_t>(image.bytes_per_row());
+    // poppler's ARGB32 is B, G, R, A in memory; the page comes out opaque.
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+        const std::uint8_t* src = data + y * stride;
+        std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * out.width * 4;
+        for (std::uint32_t x = 0; x < out.width; ++x, src += 4, dst += 4) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            dst[3] = 255;
+        }
+    }
+    return out;
+}
+
+void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
+                  ui::RepaintHandle ctx) {
+    auto give_up = [&](std::string text) {
+        // Later requests are discarded; the viewer keeps them as outstanding.
+        requests = Receiver<std::uint32_t>();
+        messages.send(ViewerMsg{ViewerMsg::Failed{std::move(text)}});
+        ctx.request_repaint();
+    };
+    auto doc = RenderDocument::open(path);
+    if (!doc)
+        return give_up(doc.error());
+    auto sizes = doc->page_sizes();
+    if (!sizes)
+        return give_up(sizes.error());
+    messages.send(ViewerMsg{ViewerMsg::Opened{std::move(*sizes)}});
+    ctx.request_repaint();
+
+    std::uint32_t count = doc->page_count();
+    while (true) {
+        auto request = requests.recv();
+        if (request.status == RecvStatus::Closed)
+            return;
+        if (!request)
+            continue;
+        std::uint32_t index = *request.value;
+        if (index >= count)
+            continue;
+        auto image = doc->render(index, render_width);
+        if (!image)
+            return give_up(image.error());
+        if (!messages.send(ViewerMsg{ViewerMsg::Page{index, std::move(*image)}}))
+            return;
+        ctx.request_repaint();
+    }
+}
+
+} // namespace orvi
