@@ -9,6 +9,7 @@
 
 #include "base/channel.h"
 #include "pdfview/annotation.h"
+#include "pdfview/page_order.h"
 #include "ui/repaint.h"
 #include "ui/texture.h"
 
@@ -56,13 +57,6 @@ struct PageSize {
 struct PageImage {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
-};
-
-// One entry of the arranger's page list: the 1-based page number and the added rotation in degrees.
-struct PageOrderEntry {
-    std::uint32_t page = 0;
-    std::uint32_t rotation = 0;
-    bool operator==(const PageOrderEntry&) const = default;
 };
 
 // One hit of the search: the 0-based page index and the text shown for it.
