@@ -6,12 +6,14 @@
 #include "app/island.h"
 #include "app/island_fonts.h"
 #include "app/island_update.h"
+#include "update/update_checker.h"
 #include "app/theme.h"
 #include "base/utf8.h"
 #include "media/media_watcher.h"
 #include "net/lan_start.h"
 #include "sys/desktop.h"
 
+#include <thread>
 #include <imgui.h>
 
 #include <cstdlib>
@@ -94,6 +96,8 @@ std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
     app->autostart = sys::autostart_enabled();
 
     app->lan = lan_start(ctx);
+
+    std::thread(update_checker, app->update, ctx).detach();
     return app;
 }
 

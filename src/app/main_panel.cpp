@@ -14,6 +14,7 @@
 #include "media/now_panel.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
+#include "update/update_rows.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -113,9 +114,8 @@ void bookmarks_tab(App &app) {
         save_panel_change(app.data);
 }
 
-// The update row and the general settings, each in a card, 6 points apart. Drawn here once the
-// self-update panel lands.
-void tools_tab_update_and_settings(App &) {}
+// The update row and the general settings, each in a card, 6 points apart.
+void tools_tab_update_and_settings(App &app) { update_and_settings_cards(app.update, app.data, app.autostart, app.ctx); }
 
 void tools_tab(App &app) {
     {
