@@ -1,5 +1,5 @@
 # A loopback update host for the self-update tests: serves the files of one folder on 127.0.0.1,
-# on a port of the system's choosing that it prints as its first line.
+# on the port given after the folder or else one of the system's choosing, printed as its first line.
 #
 #   /NAME            the file, with Content-Length
 #   /nolength/NAME   the file without Content-Length (the body ends when the connection closes)
@@ -49,7 +49,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2]) if len(sys.argv) > 2 else 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()
