@@ -50,6 +50,8 @@ struct IslandPanels {
     bool (*is_document)(const std::filesystem::path &path) = nullptr;
     // The PDF viewer's step of the frame: its messages, its own window, its repaints.
     void (*pdf_viewer)(App &app, ui::Frame &frame) = nullptr;
+    // Starts the installer of a ready update; false when it could not be started.
+    bool (*start_update)(App &app) = nullptr;
 };
 
 struct App {

@@ -14,6 +14,8 @@
 #include "sys/clipboard.h"
 #include "sys/window.h"
 
+#include <fmt/format.h>
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -169,8 +171,33 @@ void idle_to_dot(App& app, ui::Frame& frame, double t) {
         frame.request_repaint_after(limit - idle + 0.05);
 }
 
-// Step 19: the self-update publishes through `update`; its state holds nothing to take yet.
-void take_update_status(App&, ui::Frame&, double, bool) {}
+// Step 19: a ready update is announced once per version and, with auto_update on, installed
+// after a minute without activity. Once the installer runs (from here or from the update row's
+// button) the island's window closes.
+void take_update_status(App& app, ui::Frame& frame, double t, bool hovered) {
+    UpdateStatus status = app.update.lock()->status;
+    if (std::holds_alternative<update_state::Installing>(status)) {
+        frame.commands.close = true;
+        return;
+    }
+    const auto* ready = std::get_if<update_state::Ready>(&status);
+    if (!ready)
+        return;
+    if (app.update_noticed != ready->version) {
+        app.update_noticed = ready->version;
+        show_notice(app, t, fmt::format("Có bản Orvi {}", ready->version), "Cập nhật ở tab Công cụ");
+    }
+    if (!app.data.settings.auto_update)
+        return;
+    if (!app.expanded && !hovered && t - app.last_activity > 60.0) {
+        save_data(app.data);
+        // A failed start is dropped; a later frame that gets here tries again.
+        if (app.panels.start_update && app.panels.start_update(app))
+            frame.commands.close = true;
+        return;
+    }
+    frame.request_repaint_after(20);
+}
 
 void apply_passthrough(App& app, ui::Frame& frame) {
     if (app.dot == app.dot_applied)

@@ -8,6 +8,7 @@
 #include "app/island.h"
 #include "app/island_fonts.h"
 #include "app/island_update.h"
+#include "update/update_checker.h"
 #include "app/theme.h"
 #include "base/utf8.h"
 #include "media/media_watcher.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace orvi {
 
@@ -91,6 +93,7 @@ std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
     // ORVI_PDF is taken as it stands, as a path, also when it is not valid UTF-8.
     if (const char* pdf = std::getenv("ORVI_PDF"))
         app->pdf = open_pdf_view(std::filesystem::path(pdf), viewer_mode_from_env(std::getenv("ORVI_PDF_MODE")), ctx);
+    std::thread(update_checker, app->update, ctx).detach();
     return app;
 }
 

@@ -17,7 +17,9 @@
 #include "send_ui/send_rules.h"
 #include "share/share_tab.h"
 #include "ui/frames.h"
+#include "update/update_checker.h"
 #include "ui/layout.h"
+#include "update/update_rows.h"
 
 #include <imgui.h>
 
@@ -169,9 +171,8 @@ void bookmarks_tab(App &app) {
         save_panel_change(app.data);
 }
 
-// The update row and the general settings, each in a card, 6 points apart. Drawn here once the
-// self-update panel lands.
-void tools_tab_update_and_settings(App &) {}
+// The update row and the general settings, each in a card, 6 points apart.
+void tools_tab_update_and_settings(App &app) { update_and_settings_cards(app.update, app.data, app.autostart, app.ctx); }
 
 void tools_tab(App &app) {
     {
@@ -244,6 +245,7 @@ IslandPanels island_panels() {
         .main_panel = island_main_panel,
         .is_document = [](const std::filesystem::path &path) { return file_kind_of(path) != FileKind::Other; },
         .pdf_viewer = [](App &app, ui::Frame &frame) { run_pdf_viewer(app.pdf, frame); },
+        .start_update = [](App &app) { return start_installer(app.update); },
     };
 }
 

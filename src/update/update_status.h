@@ -1,9 +1,40 @@
 #pragma once
-// The shared state of the self-update.
+// The shared state of the self-update: the status the checker reports and the user's request for
+// a check.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
 
 namespace orvi {
 
-// Filled in by the self-update.
-struct UpdateShared {};
+namespace update_state {
+struct Waiting {};
+struct Checking {};
+struct UpToDate {};
+struct Downloading {
+    std::string version;
+    std::uint8_t percent = 0;
+};
+struct Ready {
+    std::string version;
+    std::string notes;
+    std::filesystem::path installer;
+};
+struct Installing {};
+struct Failed {
+    std::string message;
+};
+} // namespace update_state
+
+using UpdateStatus = std::variant<update_state::Waiting, update_state::Checking, update_state::UpToDate,
+                                  update_state::Downloading, update_state::Ready, update_state::Installing,
+                                  update_state::Failed>;
+
+struct UpdateShared {
+    UpdateStatus status = update_state::Waiting{};
+    bool check_requested = false;
+};
 
 } // namespace orvi

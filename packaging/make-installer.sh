@@ -1,0 +1,23 @@
+#!/bin/sh
+# Makes the Linux installer of a release with Debian's makeself:
+#   packaging/make-installer.sh VERSION PATH/TO/orvi OUTPUT-FOLDER
+# writes OUTPUT-FOLDER/Orvi-Setup-VERSION.run, a self-extracting archive that installs the program
+# under ~/.local (see install.sh for the switches). Sign it for the update host with
+#   sign-update --key KEY.pem --installer OUTPUT-FOLDER/Orvi-Setup-VERSION.run --version VERSION --url URL
+set -eu
+if [ $# -ne 3 ]; then
+    echo "usage: $0 VERSION PATH/TO/orvi OUTPUT-FOLDER" >&2
+    exit 2
+fi
+version=$1
+program=$2
+out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp "$program" "$stage/orvi"
+cp "$here/install.sh" "$stage/install.sh"
+printf '%s\n' "$version" > "$stage/VERSION"
+mkdir -p "$out"
+makeself --quiet --nox11 "$stage" "$out/Orvi-Setup-$version.run" "Orvi $version" ./install.sh >/dev/null
+echo "$out/Orvi-Setup-$version.run"

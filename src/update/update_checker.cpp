@@ -1,0 +1,237 @@
+#include "update/update_checker.h"
+
+#include "base/utf8.h"
+#include "sys/files.h"
+#include "sys/update_files.h"
+#include "update/update_config.h"
+#include "update/update_text.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace orvi {
+
+namespace fs = std::filesystem;
+using namespace update_state;
+
+namespace {
+
+struct Manifest {
+    std::string version, url, sha256, sig, notes;
+};
+
+// Members read as texts: missing or not a string reads as empty; a JSON value that is not an
+// object has every member empty.
+std::expected<Manifest, std::string> parse_manifest(const std::string& body) {
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    auto member = [&](const char* name) -> std::string {
+        if (!json.is_object())
+            return {};
+        auto it = json.find(name);
+        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    return Manifest{member("version"), member("url"), member("sha256"), member("sig"), member("notes")};
+}
+
+class Sha256 {
+public:
+    Sha256() : m_ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+        EVP_DigestInit_ex(m_ctx.get(), EVP_sha256(), nullptr);
+    }
+    void add(std::string_view bytes) { EVP_DigestUpdate(m_ctx.get(), bytes.data(), bytes.size()); }
+    std::string hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        EVP_DigestFinal_ex(m_ctx.get(), digest, &n);
+        return hex_lower(std::string_view(reinterpret_cast<const char*>(digest), n));
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_ctx;
+};
+
+// Whether the file at `path` already holds the installer (its whole content hashed at once).
+bool holds_installer(const fs::path& path, const std::string& sha256) {
+    sys::ReadResult read = sys::read_whole_file(path);
+    if (read.outcome != sys::ReadOutcome::Read)
+        return false;
+    Sha256 hash;
+    hash.add(read.bytes);
+    return hash.hex() == sha256;
+}
+
+// Steps 10.1 to 10.5: the download through the part file, hashed while it is written.
+std::expected<void, std::string> download(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+                                          const UpdateSource& source, const Manifest& manifest,
+                                          const std::string& sha256, const fs::path& target) {
+    fs::path part = target;
+    part.replace_extension("part");
+    std::optional<sys::PartFile> file;
+    std::optional<std::string> open_error;
+    Sha256 hash;
+    std::uint64_t total = 0, done = 0;
+    std::optional<std::uint8_t> last_percent;
+    auto got = http_get_stream(
+        manifest.url, source.limits,
+        [&](std::uint64_t length) {
+            total = length;
+            auto created = sys::PartFile::create(part);
+            if (created)
+                file.emplace(std::move(*created));
+            else
+                open_error = created.error();
+        },
+        [&](std::string_view piece) -> std::expected<void, std::string> {
+            if (!file)
+                return std::unexpected(*open_error);
+            hash.add(piece);
+            if (auto written = file->write(piece); !written)
+                return written;
+            done += piece.size();
+            auto percent =
+                static_cast<std::uint8_t>(total != 0 ? std::min<std::uint64_t>(done * 100 / total, 255) : 0);
+            if (percent != last_percent) {
+                last_percent = percent;
+                set_update_status(shared, Downloading{manifest.version, percent}, ctx);
+            }
+            return {};
+        });
+    if (!got)
+        return std::unexpected(got.error());
+    if (!file) {
+        // An empty body: the part file is still made, so the digest check below speaks for it.
+        auto created = sys::PartFile::create(part);
+        if (!created)
+            return std::unexpected(open_error ? *open_error : created.error());
+        file.emplace(std::move(*created));
+    }
+    if (auto closed = file->close(); !closed)
+        return std::unexpected(closed.error());
+    if (hash.hex() != sha256) {
+        std::error_code ec;
+        fs::remove(part, ec);
+        return std::unexpected(std::string("File cập nhật tải về bị sai (SHA-256 không khớp)"));
+    }
+    if (auto renamed = sys::rename_replacing(part, target); !renamed)
+        return std::unexpected(renamed.error());
+    return {};
+}
+
+UpdateStatus check_status(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+                          const UpdateSource& source) {
+    auto body = http_get_text(source.manifest_url, source.limits);
+    if (!body)
+        return Failed{body.error()};
+    auto manifest = parse_manifest(*body);
+    if (!manifest)
+        return Failed{manifest.error()};
+    if (!version_is_newer(manifest->version, program_version))
+        return UpToDate{};
+    std::string sha256 = ascii_lower(manifest->sha256);
+    if (!manifest_signature_valid(source.public_key, manifest->version, sha256, manifest->sig))
+        return Failed{"Bản cập nhật không có chữ ký hợp lệ, đã bỏ qua"};
+    if (!manifest->url.starts_with("https://") && !source.any_download_address)
+        return Failed{"Địa chỉ tải bản cập nhật không an toàn"};
+    auto dir = source.download_dir();
+    if (!dir)
+        return Failed{dir.error()};
+    fs::path target = *dir / sys::installer_file_name(manifest->version);
+    if (!holds_installer(target, sha256)) {
+        if (auto fetched = download(shared, ctx, source, *manifest, sha256, target); !fetched)
+            return Failed{fetched.error()};
+    }
+    return Ready{manifest->version, manifest->notes, target};
+}
+
+bool ready_or_installing(const Shared<UpdateShared>& shared) {
+    auto guard = shared.lock();
+    return std::holds_alternative<Ready>(guard->status) || std::holds_alternative<Installing>(guard->status);
+}
+
+void checker_loop(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+                  const UpdateSource& source, const UpdateWaitsForTesting& waits, int checks) {
+    std::this_thread::sleep_for(waits.first);
+    for (int n = 0; checks == 0 || n < checks; ++n) {
+        if (!ready_or_installing(shared))
+            check_for_update(shared, ctx, source);
+        if (checks != 0 && n + 1 == checks)
+            return;
+        for (int i = 0; i < waits.ticks; ++i) {
+            std::this_thread::sleep_for(waits.tick);
+            auto guard = shared.lock();
+            if (!guard->check_requested)
+                continue;
+            guard->check_requested = false;
+            // A request while Ready is used up without effect.
+            if (!std::holds_alternative<Ready>(guard->status))
+                break;
+        }
+    }
+}
+
+} // namespace
+
+UpdateSource update_source_from_environment() {
+    UpdateSource source;
+    const char* url = std::getenv("ORVI_UPDATE_URL");
+    source.any_download_address = url != nullptr;
+    source.manifest_url = url && is_valid_utf8(url) ? std::string(url) : std::string(builtin_manifest_url());
+    source.public_key = std::string(builtin_update_public_key());
+    source.download_dir = sys::update_download_dir;
+    return source;
+}
+
+void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status,
+                       const ui::RepaintHandle& ctx) {
+    {
+        auto guard = shared.lock();
+        guard->status = std::move(status);
+    }
+    ctx.request_repaint();
+}
+
+void check_for_update(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+                      const UpdateSource& source) {
+    set_update_status(shared, Checking{}, ctx);
+    set_update_status(shared, check_status(shared, ctx, source), ctx);
+}
+
+void update_checker(Shared<UpdateShared> shared, ui::RepaintHandle ctx) {
+    checker_loop(shared, ctx, update_source_from_environment(), UpdateWaitsForTesting{}, 0);
+}
+
+void update_checker_for_testing(Shared<UpdateShared> shared, ui::RepaintHandle ctx, UpdateSource source,
+                                UpdateWaitsForTesting waits, int checks) {
+    checker_loop(shared, ctx, source, waits, checks);
+}
+
+std::expected<void, std::string> start_installer(const Shared<UpdateShared>& shared) {
+    fs::path installer;
+    {
+        auto guard = shared.lock();
+        auto* ready = std::get_if<Ready>(&guard->status);
+        if (!ready)
+            return std::unexpected(std::string("Chưa có bản cập nhật"));
+        installer = ready->installer;
+    }
+    auto started = sys::start_detached_installer(
+        installer, {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CURRENTUSER", "/RELAUNCH=1"});
+    if (!started)
+        return std::unexpected(started.error());
+    auto guard = shared.lock();
+    guard->status = Installing{};
+    return {};
+}
+
+} // namespace orvi
