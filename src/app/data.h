@@ -1,7 +1,7 @@
 #pragma once
 // The saved record: settings, notes, bookmarks, pinned texts and the water tracker.
 
-#include "share/default_server.h"
+#include "app/default_share_server.h"
 
 #include <cstdint>
 #include <string>

@@ -178,9 +178,9 @@ std::uint32_t PageBuilder::add_page(std::uint32_t w, std::uint32_t h, bool soft_
     ImagePlacement at = image_placement(w, h);
     m_pdf.add_object(k, fmt::format("<< /Type /Page /MediaBox [0 0 {} {}] /Parent 2 0 R /Contents {} 0 R"
                                     " /Resources << /XObject << /Im {} 0 R >> >> >>",
-                                    pdf_number(at.page_width), pdf_number(at.page_height), k + 2, k + 1));
-    std::string content = fmt::format("q\n{} 0 0 {} {} {} cm\n/Im Do\nQ\n", pdf_number(at.a),
-                                      pdf_number(at.d), pdf_number(at.e), pdf_number(at.f));
+                                    new_pdf_number(at.page_width), new_pdf_number(at.page_height), k + 2, k + 1));
+    std::string content = fmt::format("q\n{} 0 0 {} {} {} cm\n/Im Do\nQ\n", new_pdf_number(at.a),
+                                      new_pdf_number(at.d), new_pdf_number(at.e), new_pdf_number(at.f));
     m_pdf.add_stream(k + 2, "", content);
     m_next = k + (soft_mask ? 4 : 3);
     return k;

@@ -7,7 +7,7 @@
 
 namespace orvi {
 
-std::string pdf_number(float value) {
+std::string new_pdf_number(float value) {
     if (!std::isfinite(value))
         return "0";
     if (value == std::trunc(value) && std::fabs(value) < 1e15f)

@@ -11,7 +11,7 @@ namespace orvi {
 
 // A number as written into the file: integral values without a fractional part, others in the
 // shortest decimal form that reads back as the same float (never in exponent form).
-std::string pdf_number(float value);
+std::string new_pdf_number(float value);
 
 class NewPdfWriter {
 public:

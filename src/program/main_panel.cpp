@@ -245,7 +245,7 @@ IslandPanels island_panels() {
         .main_panel = island_main_panel,
         .is_document = [](const std::filesystem::path &path) { return file_kind_of(path) != FileKind::Other; },
         .pdf_viewer = [](App &app, ui::Frame &frame) { run_pdf_viewer(app.pdf, frame); },
-        .start_update = [](App &app) { return start_installer(app.update); },
+        .start_update = [](App &app) { return start_installer(app.update).has_value(); },
     };
 }
 

@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/panel_save.h"
 #include "base/fs_path.h"
-#include "share/default_server.h"
+#include "app/default_share_server.h"
 #include "share/share_tab_rules.h"
 #include "sys/shell.h"
 #include "ui/frames.h"

@@ -18,10 +18,10 @@ TEST(PdfNumber, IntegralWithoutFractionOthersShortestWithoutExponent) {
         {0.1f, "0.1"}, {793.3333f, "793.3333"}, {1e-5f, "0.00001"}, {-0.0f, "0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pdf_number(c.value), c.text) << c.value;
+        EXPECT_EQ(new_pdf_number(c.value), c.text) << c.value;
     // Read back, a written value is the same float.
     for (float value : {547.0f * 0.999f, 1.0f / 3.0f, 3.0517578e-05f})
-        EXPECT_EQ(std::stof(pdf_number(value)), value) << pdf_number(value);
+        EXPECT_EQ(std::stof(new_pdf_number(value)), value) << new_pdf_number(value);
 }
 
 TEST(NewPdfWriter, FramesObjectsWithHeaderTableAndTrailer) {

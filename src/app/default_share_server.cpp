@@ -1,4 +1,4 @@
-#include "share/default_server.h"
+#include "app/default_share_server.h"
 
 #ifndef ORVI_DEFAULT_SHARE_SERVER
 #error "the build gives the default share server (CMake cache variable ORVI_SHARE_SERVER)"
