@@ -5,6 +5,7 @@
 #include "sys/clipboard.h"
 #include "sys/thread_name.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -27,7 +28,9 @@ void clipboard_watcher(Sender<ClipEntry> items, ui::RepaintHandle repaint, std::
         if (number == seen)
             continue;
         std::this_thread::sleep_for(settle_time);
-        seen = number;
+        // Changes during the settle time are answered by the read below: the content is read
+        // once for a burst of owner changes (a program that takes the clipboard twice).
+        seen = std::max(number, sys::clipboard_sequence_number());
         // Content marked by its writer (password managers) never enters the history.
         if (sys::clipboard_has_exclusion_mark())
             continue;
