@@ -169,21 +169,20 @@ std::expected<UploadBody, std::string> make_upload_body(ShareCipher cipher, Shar
 }
 
 std::expected<std::size_t, std::string> upload_body_read(UploadBody& body, std::span<std::uint8_t> buffer) {
-    while (true) {
+    // The buffer is filled across record boundaries, so that the HTTP client sends whole buffers
+    // rather than a full one and then the 20 bytes left of each record. An error fails the request,
+    // so bytes already copied for it no longer matter.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
         if (body.read_pos < body.sealed.size()) {
-            std::size_t count = std::min(body.sealed.size() - body.read_pos, buffer.size());
-            if (count > 0)
-                std::memcpy(buffer.data(), body.sealed.data() + body.read_pos, count);
+            std::size_t count = std::min(body.sealed.size() - body.read_pos, buffer.size() - filled);
+            std::memcpy(buffer.data() + filled, body.sealed.data() + body.read_pos, count);
             body.read_pos += count;
-            body.served += count;
-            share_progress(body.progress, body.served);
-            return count;
+            filled += count;
+            continue;
         }
-        if (body.last_sealed) {
-            body.sealed.clear();
-            body.read_pos = 0;
-            return 0;
-        }
+        if (body.last_sealed)
+            break;
         if (!body.ahead)
             body.ahead.reset(new SealAhead(body));
         auto next = body.ahead->take(std::move(body.sealed));
@@ -194,9 +193,16 @@ std::expected<std::size_t, std::string> upload_body_read(UploadBody& body, std::
             return std::unexpected(next.record.error());
         }
         body.sealed = std::move(*next.record);
-        bool last = next.last;
-        body.last_sealed = last;
+        body.last_sealed = next.last;
     }
+    if (filled == 0) {
+        body.sealed.clear();
+        body.read_pos = 0;
+        return 0;
+    }
+    body.served += filled;
+    share_progress(body.progress, body.served);
+    return filled;
 }
 
 } // namespace orvi

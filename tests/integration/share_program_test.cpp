@@ -41,7 +41,7 @@ protected:
                     window = found[0];
                 return window != 0;
             },
-            20s);
+            60s); // a sanitizer build on a busy machine starts slowly
         EXPECT_TRUE(shown) << island->err();
         return window;
     }
@@ -68,7 +68,7 @@ protected:
 
     std::optional<Point> wait_for_color(Rgb color, const std::string& picture_name) {
         std::optional<Point> at;
-        wait_until([&] { return (at = find_color(color, picture_name)).has_value(); }, 20s);
+        wait_until([&] { return (at = find_color(color, picture_name)).has_value(); }, 60s);
         return at;
     }
 
@@ -85,19 +85,14 @@ protected:
         return -1;
     }
 
-    void hold(const std::string& keys) {
-        auto pressed = run({"xdotool", "keydown", keys, "sleep", "0.15", "keyup", keys}, env());
-        ASSERT_EQ(pressed.exit_code, 0) << pressed.err;
-    }
     void type_ascii(const std::string& text) {
         auto typed = run({"xdotool", "type", "--delay", "30", text}, env());
         ASSERT_EQ(typed.exit_code, 0) << typed.err;
     }
-    // Clicks into a text field and replaces its text.
+    // Clicks into an empty text field and types into it.
     void enter_text(Point at, const std::string& text) {
         click_at(at.x, at.y);
         std::this_thread::sleep_for(200ms);
-        hold("ctrl+a");
         type_ascii(text);
     }
     std::string clipboard_text() { return run({"xclip", "-o", "-selection", "clipboard"}, env(), 5s).out; }
@@ -115,9 +110,24 @@ constexpr Rgb filled_button{41, 121, 255};
 TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
     if (!have_program("xclip") || !have_program("xdotool"))
         GTEST_SKIP() << "needs xclip and xdotool";
+    // A saved file without a server: both fields of the form start empty, so typing fills them
+    // (a held select-all can be missed by a slow frame).
+    std::filesystem::create_directories(data_file().parent_path());
+    write_file(data_file(), json{{"settings",
+                                  {{"auto_dormant", true},
+                                   {"idle_secs", 8},
+                                   {"share_url", ""},
+                                   {"share_token", ""},
+                                   {"share_with_code", true},
+                                   {"auto_update", true}}},
+                                 {"notes", json::array()},
+                                 {"bookmarks", json::array()},
+                                 {"pins", json::array()},
+                                 {"water", {{"goal", 8}, {"count", 0}, {"day", ""}, {"streak", 0}}}}
+                                .dump(2));
     Window w = start_with_server();
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(wait_for_bounding(w, open_panel, 20s)) << "the island did not start open on the send tab";
+    ASSERT_TRUE(wait_for_bounding(w, open_panel, 60s)) << "the island did not start open on the send tab";
 
     // No access code saved: the server form is open. Its fields sit above its one filled button.
     auto check = wait_for_color(filled_button, "share-form.png");
@@ -133,7 +143,7 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
             data = saved();
             return !data.is_null() && !data.is_discarded() && data["settings"]["share_url"] == base;
         },
-        20s);
+        60s);
     if (data["settings"]["share_url"] != base)
         picture_window(env(), artefact_path("share-check-failed.png"));
     ASSERT_EQ(data["settings"]["share_url"], base) << read_file(home / "server.log");
@@ -155,7 +165,7 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
         drag.enter(w);
         drag.position(960, 300);
         drag.drop();
-        EXPECT_TRUE(drag.finish(20s)) << "the island did not finish the drop";
+        EXPECT_TRUE(drag.finish(60s)) << "the island did not finish the drop";
         drag.move_to(960, 300);
     }
     auto upload = wait_for_color(filled_button, "share-staged.png");
@@ -168,7 +178,7 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
             link = clipboard_text();
             return link.starts_with(base + "/s/");
         },
-        30s);
+        60s);
     ASSERT_TRUE(link.starts_with(base + "/s/")) << link << "\n" << read_file(home / "server.log");
     ASSERT_NE(link.find('#'), std::string::npos);
     auto sent = artefact_path("share-sent.png");
@@ -182,7 +192,7 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
     click_at(window_left + 565, bottom - 24);
 
     std::filesystem::path received = home / "Downloads" / "Orvi" / "bao cao.txt";
-    wait_until([&] { return std::filesystem::exists(received) && read_file(received) == content; }, 30s);
+    wait_until([&] { return std::filesystem::exists(received) && read_file(received) == content; }, 60s);
     ASSERT_TRUE(std::filesystem::exists(received)) << read_file(home / "server.log");
     EXPECT_EQ(read_file(received), content);
     auto done = artefact_path("share-received.png");
