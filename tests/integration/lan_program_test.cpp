@@ -93,8 +93,9 @@ struct Island {
         return read_screen_words(last_picture);
     }
 
-    // The "123 456" code drawn right of a word `marker` of the last picture: the part right of the
-    // word is read again on its own, as words and then as digits only, whose last six are the code.
+    // The "123 456" code drawn right of a word `marker` of the last picture. The part right of the
+    // word is read again on its own, enlarged two ways, as words and as digits only (whose last six
+    // are the code); a code counts once two of these readings agree on it.
     std::optional<std::string> code_right_of(const std::vector<ScreenWord>& words,
                                              const std::string& marker) {
         static const std::regex code(R"((\d{3}) ?(\d{3}))");
@@ -102,16 +103,25 @@ struct Island {
             if (w.text != marker)
                 continue;
             int left = w.left + w.width, top = w.top - 6, height = w.height + 12;
-            std::smatch m;
-            std::string text = screen_text(read_screen_words(last_picture, left, top, 130, height));
-            if (std::regex_search(text, m, code))
-                return m[1].str() + " " + m[2].str();
-            std::string digits;
-            for (const auto& d : read_screen_words(last_picture, left, top, 130, height, ReadAs::DigitLine))
-                digits += d.text;
-            std::erase_if(digits, [](char c) { return c < '0' || c > '9'; });
-            if (digits.size() >= 6)
-                return digits.substr(digits.size() - 6, 3) + " " + digits.substr(digits.size() - 3);
+            std::map<std::string, int> seen;
+            for (int scale : {4, 6}) {
+                std::string digits;
+                for (const auto& d :
+                     read_screen_words(last_picture, left, top, 130, height, ReadAs::DigitLine, scale))
+                    digits += d.text;
+                std::erase_if(digits, [](char c) { return c < '0' || c > '9'; });
+                if (digits.size() >= 6) {
+                    std::string found =
+                        digits.substr(digits.size() - 6, 3) + " " + digits.substr(digits.size() - 3);
+                    if (++seen[found] == 2)
+                        return found;
+                }
+                std::smatch m;
+                std::string text = screen_text(
+                    read_screen_words(last_picture, left, top, 130, height, ReadAs::Words, scale));
+                if (std::regex_search(text, m, code) && ++seen[m[1].str() + " " + m[2].str()] == 2)
+                    return m[1].str() + " " + m[2].str();
+            }
         }
         return std::nullopt;
     }

@@ -25,7 +25,8 @@ inline constexpr int ocr_scale = 3;
 enum class ReadAs { Words, DigitLine };
 
 inline std::vector<ScreenWord> read_screen_words(const std::filesystem::path& png, int x = 0, int y = 0,
-                                                 int w = 0, int h = 0, ReadAs as = ReadAs::Words) {
+                                                 int w = 0, int h = 0, ReadAs as = ReadAs::Words,
+                                                 int scale = ocr_scale) {
     std::filesystem::path prepared = png;
     prepared.replace_extension(".ocr.png");
     std::vector<std::string> convert = {"convert", png.string()};
@@ -35,14 +36,16 @@ inline std::vector<ScreenWord> read_screen_words(const std::filesystem::path& pn
                                            "+" + std::to_string(y),
                                        "+repage"});
     convert.insert(convert.end(), {"-colorspace", "Gray", "-negate", "-resize",
-                                   std::to_string(ocr_scale * 100) + "%", prepared.string()});
+                                   std::to_string(scale * 100) + "%", prepared.string()});
     std::vector<ScreenWord> words;
     if (run(convert).exit_code != 0)
         return words;
     std::vector<std::string> tesseract = {"tesseract", prepared.string(), "-", "-l", "vie", "--psm", "11"};
     if (as == ReadAs::DigitLine) {
+        // Digits read best with the plain Latin model, told that nothing else is there.
+        tesseract[4] = "eng";
         tesseract[6] = "7";
-        tesseract.insert(tesseract.end(), {"-c", "tessedit_char_whitelist=0123456789"});
+        tesseract.insert(tesseract.end(), {"-c", "tessedit_char_whitelist=0123456789 "});
     }
     tesseract.push_back("tsv");
     // One thread: as quick on a page this small, and kinder to a busy machine.
@@ -62,10 +65,10 @@ inline std::vector<ScreenWord> read_screen_words(const std::filesystem::path& pn
             continue;
         ScreenWord word;
         word.text = cells[11];
-        word.left = x + std::stoi(cells[6]) / ocr_scale;
-        word.top = y + std::stoi(cells[7]) / ocr_scale;
-        word.width = std::stoi(cells[8]) / ocr_scale;
-        word.height = std::stoi(cells[9]) / ocr_scale;
+        word.left = x + std::stoi(cells[6]) / scale;
+        word.top = y + std::stoi(cells[7]) / scale;
+        word.width = std::stoi(cells[8]) / scale;
+        word.height = std::stoi(cells[9]) / scale;
         word.line = std::stoi(cells[2]) * 10000 + std::stoi(cells[3]) * 100 + std::stoi(cells[4]);
         words.push_back(word);
     }

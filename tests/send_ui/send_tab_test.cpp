@@ -20,6 +20,12 @@ protected:
         auto state = app.lan.lock();
         state->peers[id] = Peer{name, std::chrono::steady_clock::now(), 1, sys::IpAddress::v4(127, 0, 0, 1)};
     }
+    // Peers unheard for 12 s leave the tab; a slow search over the panel must not outlast them.
+    void keep_peers_fresh() {
+        auto state = app.lan.lock();
+        for (auto& [id, peer] : state->peers)
+            peer.last_seen = std::chrono::steady_clock::now();
+    }
     static ImGuiID tile(const std::string& id) {
         return HeadlessImGui::id_in_window("peer_tile", int(tab_send), id.c_str());
     }
@@ -100,8 +106,10 @@ TEST_F(SendTab, SevenPeersMakeRowsOfThreeThreeAndOneOfOneWidth) {
         add_peer("p" + std::to_string(i), std::string(1, char('a' + i)));
     show(tab_send);
     std::vector<ImVec2> at;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
+        keep_peers_fresh();
         at.push_back(locate(tile("p" + std::to_string(i)), 6));
+    }
     // Sorted by name: a b c / d e f / g.
     EXPECT_NEAR(at[0].y, at[2].y, 3);
     EXPECT_NEAR(at[3].y, at[5].y, 3);
