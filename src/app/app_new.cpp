@@ -6,17 +6,17 @@
 #include "app/island.h"
 #include "app/island_fonts.h"
 #include "app/island_update.h"
-#include "update/update_checker.h"
 #include "app/theme.h"
 #include "base/utf8.h"
 #include "media/media_watcher.h"
 #include "net/lan_start.h"
 #include "sys/desktop.h"
+#include "update/update_checker.h"
 
-#include <thread>
 #include <imgui.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace orvi {
 
