@@ -8,7 +8,6 @@
 #include "app/island.h"
 #include "app/island_fonts.h"
 #include "app/island_update.h"
-#include "update/update_checker.h"
 #include "app/theme.h"
 #include "base/utf8.h"
 #include "media/media_watcher.h"
@@ -17,6 +16,7 @@
 #include "pdfview/pdf_viewer.h"
 #include "sys/desktop.h"
 #include "sys/single_instance.h"
+#include "update/update_checker.h"
 
 #include <imgui.h>
 

@@ -172,7 +172,9 @@ void bookmarks_tab(App &app) {
 }
 
 // The update row and the general settings, each in a card, 6 points apart.
-void tools_tab_update_and_settings(App &app) { update_and_settings_cards(app.update, app.data, app.autostart, app.ctx); }
+void tools_tab_update_and_settings(App &app) {
+    update_and_settings_cards(app.update, app.data, app.autostart, app.ctx);
+}
 
 void tools_tab(App &app) {
     {

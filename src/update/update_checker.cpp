@@ -4,9 +4,9 @@
 #include "sys/files.h"
 #include "sys/update_files.h"
 #include "update/update_config.h"
+#include "update/update_manifest.h"
 #include "update/update_text.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <cstdlib>
@@ -21,28 +21,6 @@ namespace fs = std::filesystem;
 using namespace update_state;
 
 namespace {
-
-struct Manifest {
-    std::string version, url, sha256, sig, notes;
-};
-
-// Members read as texts: missing or not a string reads as empty; a JSON value that is not an
-// object has every member empty.
-std::expected<Manifest, std::string> parse_manifest(const std::string& body) {
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(body);
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(std::string(e.what()));
-    }
-    auto member = [&](const char* name) -> std::string {
-        if (!json.is_object())
-            return {};
-        auto it = json.find(name);
-        return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    return Manifest{member("version"), member("url"), member("sha256"), member("sig"), member("notes")};
-}
 
 class Sha256 {
 public:
@@ -73,7 +51,7 @@ bool holds_installer(const fs::path& path, const std::string& sha256) {
 
 // Steps 10.1 to 10.5: the download through the part file, hashed while it is written.
 std::expected<void, std::string> download(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
-                                          const UpdateSource& source, const Manifest& manifest,
+                                          const UpdateSource& source, const UpdateManifest& manifest,
                                           const std::string& sha256, const fs::path& target) {
     fs::path part = target;
     part.replace_extension("part");
@@ -133,7 +111,7 @@ UpdateStatus check_status(const Shared<UpdateShared>& shared, const ui::RepaintH
     auto body = http_get_text(source.manifest_url, source.limits);
     if (!body)
         return Failed{body.error()};
-    auto manifest = parse_manifest(*body);
+    auto manifest = parse_update_manifest(*body);
     if (!manifest)
         return Failed{manifest.error()};
     if (!version_is_newer(manifest->version, program_version))

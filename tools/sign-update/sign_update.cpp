@@ -3,7 +3,7 @@
 // `version`, `url`, `sha256` (lower case), `sig` (base64url, unpadded, over
 // "orvi-update|{version}|{sha256}") and `notes`, exactly as the checker verifies them.
 //
-//   sign-update --key KEY.pem --installer Orvi-Setup-0.2.0.run --version 0.2.0 \
+//   sign-update --key KEY.pem --installer Orvi-Setup-0.2.0.run --version 0.2.0
 //               --url https://update.example/Orvi-Setup-0.2.0.run [--notes TEXT] [--out latest.json]
 
 #include "update/update_text.h"
