@@ -1,7 +1,10 @@
 #include "pdfedit/edited_pdf.h"
 
 #include "base/fs_path.h"
+#include "docs/job_input.h"
+#include "docs/job_output.h"
 #include "docs/output_path.h"
+#include "docs/pdf_limits.h"
 #include "pdfedit/font_objects.h"
 #include "pdfedit/mark_content.h"
 #include "pdfedit/page_attrs.h"
@@ -133,6 +136,9 @@ bool in_source_order(std::span<const PageOrderEntry> page_order, std::size_t pag
 // Everything after loading; the library's exceptions go up to the caller.
 std::expected<std::string, std::string> edited_bytes(QPDF& pdf, std::span<const PageOrderEntry> page_order,
                                                      const PageAnnotations& annotations) {
+    // The object model walks the page tree recursively: a tree too deep for that is refused first.
+    if (auto tree = check_page_tree(pdf); !tree)
+        return std::unexpected(unreadable(tree.error()));
     std::vector<QPDFObjGen> pages;
     for (const QPDFObjectHandle& page : pdf.getAllPages())
         pages.push_back(page.getObjGen());
@@ -194,11 +200,9 @@ std::expected<std::string, std::string> edited_bytes(QPDF& pdf, std::span<const 
 
 std::expected<void, std::string> save_edited_pdf(const fs::path& source, std::span<const PageOrderEntry> page_order,
                                                  const PageAnnotations& annotations, const fs::path& output) {
-    sys::ReadResult read = sys::read_whole_file(source);
-    if (read.outcome == sys::ReadOutcome::Missing)
-        return std::unexpected(unreadable(std::make_error_code(std::errc::no_such_file_or_directory).message()));
-    if (read.outcome != sys::ReadOutcome::Read)
-        return std::unexpected(unreadable(read.error));
+    sys::InputResult read = sys::read_input_file(source, max_job_input_bytes);
+    if (read.outcome != sys::InputOutcome::Read)
+        return std::unexpected(unreadable(sys::input_failure_reason(read)));
 
     std::expected<std::string, std::string> bytes;
     try {
@@ -222,7 +226,10 @@ std::expected<void, std::string> save_edited_pdf(const fs::path& source, std::sp
     }
     if (!bytes)
         return std::unexpected(bytes.error());
-    return sys::write_file_synced(output, *bytes);
+    auto written = write_output_bytes(output, *bytes);
+    if (!written)
+        return std::unexpected(written.error());
+    return {};
 }
 
 fs::path edited_copy_candidate(const fs::path& source, std::uint64_t n) {

@@ -1,13 +1,13 @@
 #include "pdfsig/signature_job.h"
 
 #include "base/fs_path.h"
+#include "docs/job_input.h"
 #include "pdfsig/signature_walk.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
 #include <qpdf/QPDFExc.hh>
 
-#include <system_error>
 
 namespace orvi {
 
@@ -19,11 +19,10 @@ std::string unloadable(std::string_view reason) { return fmt::format("Không đ�
 
 JobOutcome job_check_signatures(const std::filesystem::path& pdf_path) {
     // Read once: the object model parses these bytes, and the signed ranges are checked in them.
-    sys::ReadResult read = sys::read_whole_file(pdf_path);
-    if (read.outcome == sys::ReadOutcome::Missing)
-        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory).message());
-    if (read.outcome != sys::ReadOutcome::Read)
-        return std::unexpected(read.error);
+    // Only a regular file is read (a FIFO would hold the job for ever), within the jobs' size limit.
+    sys::InputResult read = sys::read_input_file(pdf_path, max_job_input_bytes);
+    if (read.outcome != sys::InputOutcome::Read)
+        return std::unexpected(sys::input_failure_reason(read));
     const std::string& bytes = read.bytes;
     std::span<const unsigned char> file(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 

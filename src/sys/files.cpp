@@ -1,5 +1,7 @@
 #include "sys/files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace orvi::sys {
@@ -23,6 +25,21 @@ create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& can
         if (created.outcome == CreateOutcome::Failed)
             return std::unexpected(created.error);
     }
+}
+
+std::string input_failure_reason(const InputResult& result) {
+    switch (result.outcome) {
+    case InputOutcome::Missing:
+        return std::strerror(ENOENT);
+    case InputOutcome::NotRegular:
+        return "không phải là file thường (thư mục, FIFO hay thiết bị)";
+    case InputOutcome::TooLarge:
+        return "file quá lớn để đọc vào bộ nhớ";
+    case InputOutcome::Failed:
+    case InputOutcome::Read:
+        break;
+    }
+    return result.error;
 }
 
 } // namespace orvi::sys

@@ -89,6 +89,9 @@ struct InputResult {
 // `max_bytes` bytes (TooLarge), as is one whose buffer cannot be allocated.
 InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// Why a read or check did not succeed, for showing: the system's message, or why the file is refused.
+std::string input_failure_reason(const InputResult& result);
+
 // Whether the path names a regular file (after links) that can be opened for reading without
 // waiting; for inputs that a library or another program opens by name itself.
 InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes);
