@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/island_update.h"
+#include "program/main_panel.h"
 #include "sys/fake/window.h"
 #include "ui/frame.h"
 
@@ -32,6 +33,8 @@ protected:
     void SetUp() override {
         sys::fake::window_log().clear();
         app.last_activity = 0;
+        // The panels and services the program's start-up gives every App.
+        app.panels = island_panels();
     }
 
     // Runs one frame at input time t and returns what it asked of the shell.
