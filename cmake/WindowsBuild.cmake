@@ -9,9 +9,10 @@
 set(ORVI_WINDOWS_MODULES base sys ui app media docs docs_ui secure net)
 set(ORVI_WINDOWS_ABSENT_SOURCES)
 
-# Wide Win32 calls throughout, Windows 10 declarations, a wmain entry.
+# Wide Win32 calls throughout, Windows 10 declarations. The island and the test programs start at
+# wmain (link option -municode); a small tool with a plain main links without it.
 add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
-add_compile_options(-municode)
+set(ORVI_WINDOWS_WIDE_ENTRY -municode)
 # Fully static: the programs import system DLLs only.
-add_link_options(-municode -static -static-libgcc -static-libstdc++)
-set(ORVI_WINDOWS_SYSTEM_LIBS crypt32 bcrypt ws2_32 iphlpapi shell32 user32 advapi32 gdi32 ole32 oleaut32 runtimeobject shlwapi opengl32 imm32)
+add_link_options(-static -static-libgcc -static-libstdc++)
+set(ORVI_WINDOWS_SYSTEM_LIBS crypt32 bcrypt ws2_32 iphlpapi shell32 user32 advapi32 gdi32 ole32 oleaut32 runtimeobject shlwapi windowscodecs opengl32 imm32)

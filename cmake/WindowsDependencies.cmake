@@ -10,7 +10,6 @@ find_package(PkgConfig REQUIRED)
 set(ZLIB_LIBRARY /usr/x86_64-w64-mingw32/lib/libz.a CACHE FILEPATH "")
 set(ZLIB_INCLUDE_DIR /usr/x86_64-w64-mingw32/include CACHE PATH "")
 find_package(ZLIB REQUIRED)
-find_package(OpenSSL 3 REQUIRED)
 find_package(fmt CONFIG REQUIRED)
 find_package(qpdf CONFIG REQUIRED)
 find_package(CURL CONFIG REQUIRED)
@@ -19,11 +18,18 @@ find_package(glfw3 3.3 CONFIG REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(GTest CONFIG REQUIRED)
 
-# OpenSSL's static libcrypto needs the Windows crypto and socket libraries after it.
-set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
-# qpdf's static library needs its JPEG library and zlib after it.
-set_property(TARGET qpdf::libqpdf APPEND PROPERTY INTERFACE_LINK_LIBRARIES
-             ${ORVI_WIN64_PREFIX}/lib/libjpeg.a ZLIB::ZLIB advapi32)
+# OpenSSL's static libcrypto (FindOpenSSL makes no target of it for mingw-w64); it needs the
+# Windows crypto and socket libraries after it.
+add_library(OpenSSL::Crypto STATIC IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES IMPORTED_LOCATION ${ORVI_WIN64_PREFIX}/lib/libcrypto.a
+                      INTERFACE_INCLUDE_DIRECTORIES ${ORVI_WIN64_PREFIX}/include
+                      INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;bcrypt")
+# qpdf's static library needs its JPEG library and zlib after it (its own file names them by
+# -l names and zlib's import library).
+set_target_properties(qpdf::libqpdf PROPERTIES INTERFACE_LINK_LIBRARIES
+                      "${ORVI_WIN64_PREFIX}/lib/libjpeg.a;ZLIB::ZLIB;advapi32")
+# FreeType uses zlib for its compressed fonts.
+set_property(TARGET Freetype::Freetype APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${ORVI_WIN64_PREFIX}/include)
@@ -36,8 +42,9 @@ target_compile_definitions(PkgConfig::UTF8PROC INTERFACE UTF8PROC_STATIC)
 # ImGui with its GLFW, OpenGL 3 and FreeType parts, laid out as Debian's libimgui-dev.
 add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 target_include_directories(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/include/imgui)
-target_link_libraries(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/lib/libimgui.a glfw Freetype::Freetype
-                      OpenGL::GL imm32)
+# Its FreeType builder needs FreeType after it on the link line, whatever came before.
+target_link_libraries(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/lib/libimgui.a glfw
+                      ${ORVI_WIN64_PREFIX}/lib/libfreetype.a ZLIB::ZLIB OpenGL::GL imm32)
 
 add_library(PkgConfig::POPPLER INTERFACE IMPORTED)
 target_include_directories(PkgConfig::POPPLER INTERFACE ${ORVI_WIN64_PREFIX}/include)

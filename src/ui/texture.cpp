@@ -8,6 +8,11 @@
 #endif
 #include <GL/gl.h>
 
+// Windows' <GL/gl.h> stops at OpenGL 1.1; the value is OpenGL 1.2's.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 namespace orvi::ui {
 
 ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> rgba) {
