@@ -6,12 +6,14 @@
 //   sending CODE              the code of our outgoing batch, once its handshake ended
 //   event KIND PEER DETAIL    a LanEvent (0 text received, 1 files received, 2 delivered, 3 failure)
 // With --send-text TEXT and --send-folder FOLDER it sends them to the first peer it finds, the
-// folder after the text was delivered.
+// folder after the text was delivered. Arguments are UTF-8 (each build's entry converts them).
 
 #include "net/lan_discovery.h"
 #include "net/lan_receive.h"
 #include "net/lan_send.h"
 #include "net/lan_start.h"
+
+#include "net/wire_peer.h"
 
 #include "base/fs_path.h"
 
@@ -19,23 +21,22 @@
 #include <string>
 #include <thread>
 
-using namespace orvi;
+namespace orvi::testing {
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
+int wire_peer_main(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
         std::fprintf(stderr, "usage: orvi_wire_peer INBOX [--send-text TEXT] [--send-folder FOLDER]\n");
         return 2;
     }
     std::string text_to_send, folder_to_send;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::string flag = argv[i];
-        if (flag == "--send-text")
-            text_to_send = argv[i + 1];
-        else if (flag == "--send-folder")
-            folder_to_send = argv[i + 1];
+    for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--send-text")
+            text_to_send = args[i + 1];
+        else if (args[i] == "--send-folder")
+            folder_to_send = args[i + 1];
     }
     LanStartOptions options;
-    options.receive.folder = path_from_utf8(argv[1]);
+    options.receive.folder = path_from_utf8(args[1]);
     ui::RepaintHandle repaint;
     Shared<LanState> state = lan_start_for_testing(repaint, options);
     std::printf("listening %d\n", state.lock()->listening ? 1 : 0);
@@ -101,3 +102,5 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+} // namespace orvi::testing

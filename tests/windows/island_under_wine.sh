@@ -66,6 +66,7 @@ pill_differs() {
 wine cmd /c exit >/dev/null 2>&1
 wait_until 60 test -n "$(desktop_window)" || true
 background=$(pixel $((left + 240)) 24)
+background_below=$(pixel $((left + 240)) 200)
 
 case "$check" in
 pill)
@@ -73,7 +74,7 @@ pill)
     wait_until 120 pill_differs || fail "no pill at the top centre (still $background)"
     # Below the pill the desktop shows through the window region.
     below=$(pixel $((left + 240)) 200)
-    [[ "$below" == "$(pixel 10 690)" ]] || fail "the window is not cut to the pill ($below)"
+    [[ "$below" == "$background_below" ]] || fail "the window is not cut to the pill ($below, was $background_below)"
     echo "pill shown: $(pixel $((left + 240)) 24) over the desktop's $background"
     ;;
 second-copy)

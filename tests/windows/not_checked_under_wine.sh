@@ -5,8 +5,6 @@ cat <<'LIST'
 Not checked under Wine:
   display affinity: SetWindowDisplayAffinity fails under Wine (error 8); the island makes the call
     unless ORVI_ALLOW_CAPTURE is set (frame tests on the scripted window facility)
-  keyboard hook events: Wine installs WH_KEYBOARD_LL but passes no injected keys to it; the
-    double-Ctrl rules are tested on the portable detector
   media sessions: Wine has no Windows Runtime media sessions; this build does not reach them yet
     and shows no session, as the media watcher rules tests show for an absent manager
   files dragged over the island: GLFW receives drops through WM_DROPFILES, which reports no drag

@@ -17,7 +17,9 @@ fi
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/orvi-wine-XXXXXX")
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+keeper=
 cleanup() {
+    [[ -n "$keeper" ]] && kill "$keeper" 2>/dev/null
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
 }
@@ -35,8 +37,13 @@ for font in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/tru
     [[ -f "$font" ]] && cp "$font" "$fonts/"
 done
 echo "Wine prefix ready in $((SECONDS - t)) s ($(wine --version))"
-# One server for the whole run, so that each test program starts quickly.
+# One server for the whole run, so that each test program starts quickly, and one idle Windows
+# program that keeps Wine's own services (explorer, services) running: a service that a test
+# program started would hold CTest's output pipe open after the program ended.
 wineserver -p
+sleep infinity | wine cmd >/dev/null 2>&1 &
+keeper=$!
+wine cmd /c exit >/dev/null 2>&1
 ctest --test-dir "$build" "$@"
 status=$?
 "$here/not_checked_under_wine.sh"

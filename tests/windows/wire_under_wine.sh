@@ -77,7 +77,8 @@ tr -d '\r' <"$work/windows.log" >"$work/windows.txt"
 diff -r "$work/from-linux/Thư mục Linux" "$work/inbox-windows/Thư mục Linux" || fail "the Linux folder differs on Windows"
 diff -r "$work/from-windows/Thư mục Windows" "$work/inbox-linux/Thư mục Windows" ||
     fail "the Windows folder differs on Linux"
-code_of() { sed -n "s/^$2 \([0-9]\{6\}\)\b.*/\1/p" "$1" | head -1; }
+# The code shows as two groups of three digits.
+code_of() { sed -n "s/^$2 \([0-9]\{3\} [0-9]\{3\}\)\( .*\)\?$/\1/p" "$1" | head -1; }
 linux_sent=$(code_of "$work/linux.log" sending)
 windows_offered=$(code_of "$work/windows.txt" offer)
 windows_sent=$(code_of "$work/windows.txt" sending)
