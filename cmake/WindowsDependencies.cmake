@@ -44,7 +44,7 @@ add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 target_include_directories(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/include/imgui)
 # Its FreeType builder needs FreeType after it on the link line, whatever came before.
 target_link_libraries(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/lib/libimgui.a glfw
-                      ${ORVI_WIN64_PREFIX}/lib/libfreetype.a ZLIB::ZLIB OpenGL::GL imm32)
+                      ${ORVI_WIN64_PREFIX}/lib/libfreetype.a ${ZLIB_LIBRARY} OpenGL::GL imm32)
 
 add_library(PkgConfig::POPPLER INTERFACE IMPORTED)
 target_include_directories(PkgConfig::POPPLER INTERFACE ${ORVI_WIN64_PREFIX}/include)
