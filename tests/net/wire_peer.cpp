@@ -65,7 +65,8 @@ int wire_peer_main(const std::vector<std::string>& args) {
         }
         bool delivered = false;
         for (const auto& event : events) {
-            std::printf("event %d %s %s\n", static_cast<int>(event.kind), event.peer.c_str(), event.detail.c_str());
+            std::printf("event %d %s %s\n", static_cast<int>(event.kind), event.peer.c_str(),
+                        event.detail.c_str());
             delivered = delivered || event.kind == LanEventKind::Delivered;
         }
         std::fflush(stdout);
@@ -77,7 +78,8 @@ int wire_peer_main(const std::vector<std::string>& args) {
         sys::SocketAddress address{peer.ip, peer.port};
         if (!text_to_send.empty() && !text_sent) {
             text_sent = true;
-            std::thread(lan_send_text, own_name, text_to_send, peer.device_name, address, std::as_const(state), repaint)
+            std::thread(lan_send_text, own_name, text_to_send, peer.device_name, address,
+                        std::as_const(state), repaint)
                 .detach();
         } else if (!folder_to_send.empty() && !folder_sent && (text_to_send.empty() || delivered)) {
             folder_sent = true;
@@ -91,12 +93,12 @@ int wire_peer_main(const std::vector<std::string>& args) {
             {
                 auto lan = state.lock();
                 folder_row = ++lan->last_id;
-                lan->transfers.insert(lan->transfers.begin(), Transfer{peer.device_name, label, "", std::nullopt,
-                                                                       folder_row, 0, total, true,
-                                                                       TransferStatus::Connecting});
+                lan->transfers.insert(lan->transfers.begin(),
+                                      Transfer{peer.device_name, label, "", std::nullopt, folder_row, 0,
+                                               total, true, TransferStatus::Connecting});
             }
-            std::thread(lan_send_files, own_name, std::move(items), label, peer.device_name, address, state, repaint,
-                        folder_row, total)
+            std::thread(lan_send_files, own_name, std::move(items), label, peer.device_name, address, state,
+                        repaint, folder_row, total)
                 .detach();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

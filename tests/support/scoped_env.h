@@ -11,8 +11,12 @@ namespace orvi::testing {
 #ifdef _WIN32
 // The C library of Windows has no setenv: _putenv_s changes its copy and the process's own. It
 // cannot hold an empty value, which it takes as removal.
-inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+inline int setenv(const char* name, const char* value, int) {
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
 #else
 using ::setenv;
 using ::unsetenv;

@@ -76,6 +76,8 @@ pill)
     below=$(pixel $((left + 240)) 200)
     [[ "$below" == "$background_below" ]] || fail "the window is not cut to the pill ($below, was $background_below)"
     echo "pill shown: $(pixel $((left + 240)) 24) over the desktop's $background"
+    # The screenshot stays beside the program for a look.
+    cp "$shots/shot.png" "$(dirname "$exe")/pill-under-wine.png"
     ;;
 second-copy)
     start_island

@@ -3,6 +3,8 @@
 namespace orvi::sys {
 
 // Windows decodes HEIF only with the HEIF image extension, which comes from the Store.
-bool heif_store_page_available() { return true; }
+bool heif_store_page_available() {
+    return true;
+}
 
 } // namespace orvi::sys

@@ -7,15 +7,19 @@ namespace orvi::sys {
 
 namespace {
 
-std::string last_error_text() { return win32::error_text(GetLastError()); }
+std::string last_error_text() {
+    return win32::error_text(GetLastError());
+}
 
-bool is_exists_error(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+bool is_exists_error(DWORD code) {
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
 
 } // namespace
 
 CreateResult create_new_file(const std::filesystem::path& path) {
-    win32::Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
+    win32::Handle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         DWORD code = GetLastError();
         if (is_exists_error(code))
@@ -26,8 +30,9 @@ CreateResult create_new_file(const std::filesystem::path& path) {
 }
 
 ReadResult read_whole_file(const std::filesystem::path& path) {
-    win32::Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
@@ -52,7 +57,8 @@ ReadResult read_whole_file(const std::filesystem::path& path) {
     return {ReadOutcome::Read, std::move(bytes), {}};
 }
 
-std::expected<void, std::string> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_file_synced(const std::filesystem::path& path,
+                                                   std::string_view bytes) {
     win32::Handle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)

@@ -35,7 +35,8 @@ std::filesystem::path font_folder() {
 
 } // namespace
 
-std::optional<std::filesystem::path> find_font_file(std::span<const std::string_view> families, FontWeight weight) {
+std::optional<std::filesystem::path> find_font_file(std::span<const std::string_view> families,
+                                                    FontWeight weight) {
     std::filesystem::path folder = font_folder();
     for (std::string_view family : families) {
         for (const FamilyFiles& entry : family_files) {

@@ -11,7 +11,9 @@ namespace orvi::sys {
 
 namespace {
 
-bool is_ctrl(DWORD vk) { return vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_CONTROL; }
+bool is_ctrl(DWORD vk) {
+    return vk == VK_LCONTROL || vk == VK_RCONTROL || vk == VK_CONTROL;
+}
 
 // Feeds the double-Ctrl detector and always passes the event on: no key is ever swallowed.
 LRESULT CALLBACK low_level_keyboard_proc(int code, WPARAM wparam, LPARAM lparam) {

@@ -16,7 +16,9 @@ std::expected<MediaSessionManager, std::string> open_media_session_manager() {
     return std::unexpected(std::string("no media session manager in this build"));
 }
 
-std::optional<MediaSessionState> read_current_media_session(MediaSessionManager&) { return std::nullopt; }
+std::optional<MediaSessionState> read_current_media_session(MediaSessionManager&) {
+    return std::nullopt;
+}
 
 void send_media_control(MediaSessionManager&, MediaControl) {}
 

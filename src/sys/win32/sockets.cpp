@@ -25,9 +25,13 @@ std::unexpected<std::string> socket_error(int code) {
     return std::unexpected(win32::error_text(static_cast<DWORD>(code)));
 }
 
-std::unexpected<std::string> last_error() { return socket_error(WSAGetLastError()); }
+std::unexpected<std::string> last_error() {
+    return socket_error(WSAGetLastError());
+}
 
-SOCKET sock_of(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
+SOCKET sock_of(std::intptr_t handle) {
+    return static_cast<SOCKET>(handle);
+}
 
 void close_handle(std::intptr_t& handle) {
     if (handle >= 0)
@@ -38,7 +42,8 @@ void close_handle(std::intptr_t& handle) {
 // A new socket as the portable handle; -1 on failure. INVALID_SOCKET is ~0, which is -1 here.
 std::intptr_t new_socket(int family, int type, int protocol) {
     ensure_winsock();
-    SOCKET s = ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    SOCKET s =
+        ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     return s == INVALID_SOCKET ? -1 : static_cast<std::intptr_t>(s);
 }
 
@@ -79,7 +84,8 @@ std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& storage) {
 IoResult<void> set_timeout(std::intptr_t handle, std::chrono::milliseconds timeout) {
     // Winsock takes the receive time-out as a DWORD of milliseconds; 0 means none.
     DWORD ms = static_cast<DWORD>(std::max<std::int64_t>(timeout.count(), 0));
-    if (::setsockopt(sock_of(handle), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) != 0)
+    if (::setsockopt(sock_of(handle), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms),
+                     sizeof ms) != 0)
         return last_error();
     return {};
 }
@@ -130,7 +136,9 @@ TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
     return *this;
 }
 
-TcpStream::~TcpStream() { close_handle(m_handle); }
+TcpStream::~TcpStream() {
+    close_handle(m_handle);
+}
 
 IoResult<TcpStream> TcpStream::connect(const SocketAddress& to, std::chrono::milliseconds timeout) {
     sockaddr_storage storage;
@@ -254,7 +262,9 @@ TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
     return *this;
 }
 
-TcpListener::~TcpListener() { close_handle(m_handle); }
+TcpListener::~TcpListener() {
+    close_handle(m_handle);
+}
 
 IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
     sockaddr_storage storage;
@@ -267,7 +277,8 @@ IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
     // Windows lets a restarted listener bind over TIME_WAIT connections by default. SO_REUSEADDR
     // there would let another program take over a live port; exclusive use forbids that.
     BOOL one = TRUE;
-    ::setsockopt(sock_of(handle), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one);
+    ::setsockopt(sock_of(handle), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one),
+                 sizeof one);
     if (::bind(sock_of(handle), reinterpret_cast<sockaddr*>(&storage), len) != 0 ||
         ::listen(sock_of(handle), backlog) != 0)
         return last_error();
@@ -281,7 +292,9 @@ IoResult<TcpStream> TcpListener::accept() {
     return TcpStream(static_cast<std::intptr_t>(s));
 }
 
-std::uint16_t TcpListener::local_port() const { return port_of(m_handle); }
+std::uint16_t TcpListener::local_port() const {
+    return port_of(m_handle);
+}
 
 // ---- UdpSocket
 
@@ -293,7 +306,9 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     return *this;
 }
 
-UdpSocket::~UdpSocket() { close_handle(m_handle); }
+UdpSocket::~UdpSocket() {
+    close_handle(m_handle);
+}
 
 IoResult<UdpSocket> UdpSocket::bind(const SocketAddress& at) {
     sockaddr_storage storage;
@@ -323,8 +338,9 @@ IoResult<void> UdpSocket::set_read_timeout(std::chrono::milliseconds timeout) {
 IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress& to) {
     sockaddr_storage storage;
     int len = to_sockaddr(to, storage);
-    if (::sendto(sock_of(m_handle), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
-                 reinterpret_cast<sockaddr*>(&storage), len) == SOCKET_ERROR)
+    if (::sendto(sock_of(m_handle), reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&storage),
+                 len) == SOCKET_ERROR)
         return last_error();
     return {};
 }
@@ -332,8 +348,8 @@ IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const Soc
 IoResult<Datagram> UdpSocket::recv_from(std::span<std::uint8_t> buffer) {
     sockaddr_storage storage{};
     int len = sizeof storage;
-    int n = ::recvfrom(sock_of(m_handle), reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
-                       reinterpret_cast<sockaddr*>(&storage), &len);
+    int n = ::recvfrom(sock_of(m_handle), reinterpret_cast<char*>(buffer.data()),
+                       static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&storage), &len);
     Datagram datagram;
     if (n == SOCKET_ERROR) {
         // A datagram larger than the buffer fills it and reports WSAEMSGSIZE.
@@ -349,6 +365,8 @@ IoResult<Datagram> UdpSocket::recv_from(std::span<std::uint8_t> buffer) {
     return datagram;
 }
 
-std::uint16_t UdpSocket::local_port() const { return port_of(m_handle); }
+std::uint16_t UdpSocket::local_port() const {
+    return port_of(m_handle);
+}
 
 } // namespace orvi::sys

@@ -90,7 +90,8 @@ void tray_thread(std::vector<std::uint8_t> rgba) {
     window_class.hInstance = instance;
     window_class.lpszClassName = L"OrviTray";
     RegisterClassW(&window_class);
-    HWND hwnd = CreateWindowExW(0, L"OrviTray", L"OrviTray", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, L"OrviTray", L"OrviTray", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     if (!hwnd)
         return;
     NOTIFYICONDATAW data = icon_record(hwnd);
@@ -109,7 +110,8 @@ void tray_thread(std::vector<std::uint8_t> rgba) {
 
 } // namespace
 
-void start_tray_thread(Sender<bool> commands, std::function<void()> repaint, std::span<const std::uint8_t> icon_rgba) {
+void start_tray_thread(Sender<bool> commands, std::function<void()> repaint,
+                       std::span<const std::uint8_t> icon_rgba) {
     set_tray_link(TrayLink{std::move(commands), std::move(repaint)});
     std::thread(tray_thread, std::vector<std::uint8_t>(icon_rgba.begin(), icon_rgba.end())).detach();
 }

@@ -16,7 +16,11 @@ std::filesystem::path app_data() {
 
 } // namespace
 
-std::filesystem::path config_dir() { return app_data(); }
-std::filesystem::path data_dir() { return app_data(); }
+std::filesystem::path config_dir() {
+    return app_data();
+}
+std::filesystem::path data_dir() {
+    return app_data();
+}
 
 } // namespace orvi::sys

@@ -6,9 +6,13 @@ namespace orvi::sys {
 
 namespace {
 
-HWND hwnd_of(NativeWindow w) { return reinterpret_cast<HWND>(w.window); }
+HWND hwnd_of(NativeWindow w) {
+    return reinterpret_cast<HWND>(w.window);
+}
 
-LONG_PTR ex_style(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
+LONG_PTR ex_style(HWND hwnd) {
+    return GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+}
 
 } // namespace
 
@@ -18,7 +22,8 @@ void window_add_tool_style(NativeWindow w) {
         return;
     LONG_PTR style = ex_style(hwnd);
     if (!(style & WS_EX_TOOLWINDOW))
-        SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW));
+        SetWindowLongPtrW(hwnd, GWL_EXSTYLE,
+                          (style | WS_EX_TOOLWINDOW) & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW));
 }
 
 bool window_has_tool_style(NativeWindow w) {
@@ -45,7 +50,8 @@ void window_set_region(NativeWindow w, int left, int top, int right, int bottom)
     HWND hwnd = hwnd_of(w);
     if (!hwnd)
         return;
-    HRGN region = right > left && bottom > top ? CreateRectRgn(left, top, right, bottom) : CreateRectRgn(0, 0, 0, 0);
+    HRGN region =
+        right > left && bottom > top ? CreateRectRgn(left, top, right, bottom) : CreateRectRgn(0, 0, 0, 0);
     // The window owns the region from here on; on failure it is still ours to delete.
     if (region && !SetWindowRgn(hwnd, region, TRUE))
         DeleteObject(region);
@@ -76,6 +82,8 @@ void window_exclude_from_capture(NativeWindow w) {
 
 // GLFW takes dropped files through WM_DROPFILES, which tells nothing before the drop: a drag over
 // the window is not seen on Windows.
-bool window_files_dragged_over(NativeWindow) { return false; }
+bool window_files_dragged_over(NativeWindow) {
+    return false;
+}
 
 } // namespace orvi::sys

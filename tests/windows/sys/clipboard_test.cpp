@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 
 // Waits (generously) until the sequence number moves past `before`.
 bool sequence_moves_past(std::uint64_t before) {
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < deadline;) {
         if (sys::clipboard_sequence_number() != before)
             return true;
         std::this_thread::sleep_for(5ms);

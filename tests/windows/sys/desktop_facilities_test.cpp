@@ -26,7 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 
 template <typename F> bool wait_for(F condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < deadline;) {
         if (condition())
             return true;
         std::this_thread::sleep_for(10ms);
@@ -38,11 +39,13 @@ TEST(Win32Tray, IconIsAddedAndALeftClickAsksToShowOrHide) {
     auto [sender, receiver] = make_channel<bool>();
     std::atomic<int> repaints{0};
     std::vector<std::uint8_t> icon(32 * 32 * 4, 200);
-    sys::start_tray_thread(std::move(sender), [&] { ++repaints; }, icon);
+    sys::start_tray_thread(
+        std::move(sender), [&] { ++repaints; }, icon);
 
     HWND tray = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (tray = FindWindowExW(HWND_MESSAGE, nullptr, L"OrviTray", L"OrviTray")); }))
-        << "the message-only window \"OrviTray\" exists";
+    ASSERT_TRUE(wait_for([&] {
+        return (tray = FindWindowExW(HWND_MESSAGE, nullptr, L"OrviTray", L"OrviTray"));
+    })) << "the message-only window \"OrviTray\" exists";
     // Modifying an icon succeeds only when the shell holds it.
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -72,8 +75,8 @@ struct IslandWindow : ::testing::Test {
         window_class.hInstance = GetModuleHandleW(nullptr);
         window_class.lpszClassName = L"OrviIslandTest";
         RegisterClassW(&window_class);
-        hwnd = CreateWindowExW(0, L"OrviIslandTest", L"Orvi Island", WS_POPUP, 0, 0, 660, 440, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+        hwnd = CreateWindowExW(0, L"OrviIslandTest", L"Orvi Island", WS_POPUP, 0, 0, 660, 440, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(hwnd, nullptr);
     }
     void TearDown() override {

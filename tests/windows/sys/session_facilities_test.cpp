@@ -27,7 +27,8 @@ TEST(Win32SingleInstance, FirstClaimHoldsTheNamedMutexAndASecondIsRefused) {
 
 std::wstring stored_run_value() {
     DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, run_key, L"Orvi", RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, run_key, L"Orvi", RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
         return {};
     std::wstring value(size / sizeof(wchar_t), L'\0');
     RegGetValueW(HKEY_CURRENT_USER, run_key, L"Orvi", RRF_RT_REG_SZ, nullptr, value.data(), &size);
@@ -52,7 +53,8 @@ TEST(Win32Autostart, RunValueHoldsTheQuotedProgramPathAndIsRemovedAgain) {
 
 TEST(Win32Autostart, ValueOfAnotherTypeCountsAsAbsent) {
     DWORD number = 1;
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, run_key, L"Orvi", REG_DWORD, &number, sizeof number), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, run_key, L"Orvi", REG_DWORD, &number, sizeof number),
+              ERROR_SUCCESS);
     EXPECT_FALSE(sys::autostart_enabled());
     sys::set_autostart(false);
 }

@@ -30,7 +30,8 @@ TEST(Win32Sockets, BroadcastDatagramArrivesAndAnEmptyWaitTimesOut) {
 
     // The loopback network's broadcast address reaches sockets bound to any address.
     const std::string announcement = "ORVI2|42|Máy thử|47821";
-    auto sent = sender->send_to(bytes_of(announcement), {IpAddress::v4(127, 255, 255, 255), receiver->local_port()});
+    auto sent =
+        sender->send_to(bytes_of(announcement), {IpAddress::v4(127, 255, 255, 255), receiver->local_port()});
     ASSERT_TRUE(sent.has_value()) << sent.error();
     std::uint8_t buffer[512];
     auto datagram = receiver->recv_from(buffer);
@@ -40,7 +41,8 @@ TEST(Win32Sockets, BroadcastDatagramArrivesAndAnEmptyWaitTimesOut) {
     EXPECT_EQ(datagram->from.port, sender->local_port());
 
     // A datagram larger than the buffer is cut and marked.
-    ASSERT_TRUE(sender->send_to(bytes_of(std::string(100, 'x')), {IpAddress::v4(127, 0, 0, 1), receiver->local_port()}));
+    ASSERT_TRUE(sender->send_to(bytes_of(std::string(100, 'x')),
+                                {IpAddress::v4(127, 0, 0, 1), receiver->local_port()}));
     std::uint8_t small[10];
     datagram = receiver->recv_from(small);
     ASSERT_TRUE(datagram.has_value()) << datagram.error();
@@ -56,7 +58,8 @@ TEST(Win32Sockets, TcpConnectionCarriesBytesBothWaysAndEnds) {
     ASSERT_TRUE(listener.has_value()) << listener.error();
     ASSERT_NE(listener->local_port(), 0);
     // A second listener cannot take the same port.
-    EXPECT_FALSE(sys::TcpListener::bind({IpAddress::v4(127, 0, 0, 1), listener->local_port()}, 4).has_value());
+    EXPECT_FALSE(
+        sys::TcpListener::bind({IpAddress::v4(127, 0, 0, 1), listener->local_port()}, 4).has_value());
 
     std::thread server([&] {
         auto accepted = listener->accept();
