@@ -13,6 +13,9 @@ set(ORVI_WINDOWS_ABSENT_SOURCES)
 # wmain (link option -municode); a small tool with a plain main links without it.
 add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
 set(ORVI_WINDOWS_WIDE_ENTRY -municode)
+# -O2 as in the Linux build: at -O3 gcc 12 reports false buffer overflows in inlined vector copies.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 # Fully static: the programs import system DLLs only.
 add_link_options(-static -static-libgcc -static-libstdc++)
 set(ORVI_WINDOWS_SYSTEM_LIBS crypt32 bcrypt ws2_32 iphlpapi shell32 user32 advapi32 gdi32 ole32 oleaut32 runtimeobject shlwapi windowscodecs opengl32 imm32)
