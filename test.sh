@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and real-backend tests, the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets for 30 s each.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets for 30 s each, and the Windows
+# build's tests under Wine.
 # Ends with one line "N passed, N failed" over all of them.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -103,6 +104,30 @@ for i in "${!pids[@]}"; do
         failed=$((failed + 1))
     fi
 done
+
+# The Windows build: cross-built with the libraries of deps/win64-libs.sh (built once per machine
+# into the user's cache), its tests under Wine on a private X server, in a network namespace of
+# its own because the island under test announces itself on the LAN.
+echo "== windows build"
+windows_start=$SECONDS
+if prefix=$(nice -n 10 ./deps/win64-libs.sh | tail -1) && [[ -n "$prefix" ]] &&
+    cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DORVI_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+        -DORVI_LINUX_WIRE_PEER="$root/build/release/tests/net/orvi_wire_peer" >build/windows.configure.log 2>&1 &&
+    cmake --build build/windows -j"$jobs"; then
+    echo "== windows tests (Wine)"
+    rm -f build/windows/junit.xml
+    isolate=(unshare --net --)
+    [[ $(id -u) -eq 0 ]] || isolate=(unshare --net --map-root-user --)
+    "${isolate[@]}" bash -c 'ip link set lo up 2>/dev/null; exec "$@"' wine-stage \
+        tests/windows/run_under_wine.sh build/windows -j"$jobs" --output-on-failure \
+        --output-junit junit.xml --timeout 600
+    count_junit build/windows/junit.xml
+else
+    [[ -f build/windows.configure.log ]] && tail -40 build/windows.configure.log
+    failed=$((failed + 1))
+fi
+echo "windows stage: $((SECONDS - windows_start)) s"
 
 echo
 if [[ $skipped -gt 0 ]]; then

@@ -3,6 +3,19 @@
 function(orvi_module name)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
+    if(WIN32)
+        # Sources the Windows build leaves out give way to their stand-ins (cmake/WindowsBuild.cmake).
+        foreach(absent ${ORVI_WINDOWS_ABSENT_SOURCES})
+            get_filename_component(absent_module ${absent} DIRECTORY)
+            if(absent_module STREQUAL name)
+                get_filename_component(absent_file ${absent} NAME)
+                list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${absent})
+                if(EXISTS ${CMAKE_SOURCE_DIR}/src/${name}/absent/${absent_file})
+                    list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${name}/absent/${absent_file})
+                endif()
+            endif()
+        endforeach()
+    endif()
     add_library(orvi_${name} STATIC ${sources})
     target_include_directories(orvi_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(orvi_${name} PUBLIC ${M_DEPS})
@@ -24,4 +37,17 @@ function(orvi_test name)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES}
         DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orvi_absent_module(NAME): in the Windows build, a module that is not part of it yet. When
+# src/NAME/absent/ holds stand-ins, orvi_NAME is made of them alone, so that its callers link.
+function(orvi_absent_module name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/absent/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_library(orvi_${name} STATIC ${sources})
+    target_include_directories(orvi_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(orvi_${name} PUBLIC orvi_base fmt::fmt)
+    set_property(GLOBAL APPEND PROPERTY ORVI_MODULES orvi_${name})
 endfunction()

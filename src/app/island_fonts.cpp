@@ -12,8 +12,9 @@ namespace orvi {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> ui_families{"Segoe UI", "Noto Sans", "DejaVu Sans",
-                                                      "Liberation Sans"};
+// Windows' own faces first, in the order Segoe UI, Arial, Tahoma; then the Linux desktop's.
+constexpr std::array<std::string_view, 6> ui_families{"Segoe UI",  "Arial",       "Tahoma",
+                                                      "Noto Sans", "DejaVu Sans", "Liberation Sans"};
 constexpr std::array<std::string_view, 3> sym_families{"Segoe UI Symbol", "Noto Sans Symbols 2",
                                                        "DejaVu Sans"};
 

@@ -2,7 +2,14 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#ifdef _WIN32
+#define GLFW_EXPOSE_NATIVE_WIN32
+#else
 #define GLFW_EXPOSE_NATIVE_X11
+#endif
+#ifdef _WIN32
+#include <windows.h> // <GL/gl.h> needs its WINGDIAPI and APIENTRY
+#endif
 #include <GL/gl.h>
 #include <GLFW/glfw3native.h>
 
@@ -107,8 +114,12 @@ void install_callbacks(GLFWwindow* window) {
 }
 
 sys::NativeWindow native_of(GLFWwindow* window) {
+#ifdef _WIN32
+    return {0, reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window))};
+#else
     return {reinterpret_cast<std::uintptr_t>(glfwGetX11Display()),
             static_cast<std::uintptr_t>(glfwGetX11Window(window))};
+#endif
 }
 
 MonitorArea primary_monitor() {

@@ -1,14 +1,24 @@
 #include "ui/texture.h"
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#ifdef _WIN32
+#include <windows.h> // <GL/gl.h> needs its WINGDIAPI and APIENTRY
+#endif
 #include <GL/gl.h>
-#include <GL/glx.h>
+
+// Windows' <GL/gl.h> stops at OpenGL 1.1; the value is OpenGL 1.2's.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
 
 namespace orvi::ui {
 
 ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> rgba) {
     if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4)
         return nullptr;
-    if (!glXGetCurrentContext())
+    if (!glfwGetCurrentContext())
         return nullptr;
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -28,7 +38,7 @@ ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> 
 }
 
 void release_texture(ImTextureID texture) {
-    if (!texture || !glXGetCurrentContext())
+    if (!texture || !glfwGetCurrentContext())
         return;
     GLuint id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
     glDeleteTextures(1, &id);

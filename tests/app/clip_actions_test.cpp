@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace orvi {
@@ -40,12 +41,13 @@ protected:
         written.clear();
         writer_succeeds = true;
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
-            setenv(name, home.path().c_str(), 1);
+            env.set(name, home.path().string());
         app.clipboard = true;
         app.clips = {text_item(3, "https://c"), text_item(2, "b", true), text_item(1, "a")};
         app.data.pins = {"b"};
     }
     testing::TempDir home;
+    testing::ScopedEnv env;
     App app;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace orvi {
@@ -50,9 +51,10 @@ protected:
         released.clear();
         // Pins are saved: keep every data file inside the test's own folder.
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
-            setenv(name, home.path().c_str(), 1);
+            env.set(name, home.path().string());
     }
     testing::TempDir home;
+    testing::ScopedEnv env;
     App app;
 };
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "support/imgui_headless.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace orvi {
@@ -28,7 +29,7 @@ class ClipPanel : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "APPDATA"})
-            setenv(name, home.path().c_str(), 1);
+            env.set(name, home.path().string());
         app.clips = {text_item(3, "ba"), text_item(2, "hai", true), text_item(1, "một")};
     }
 
@@ -72,6 +73,7 @@ protected:
     }
 
     testing::TempDir home;
+    testing::ScopedEnv env;
     testing::HeadlessImGui gui{ImVec2(window_w, window_h)};
     App app;
     float row_top = 0;

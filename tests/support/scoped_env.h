@@ -8,15 +8,29 @@
 
 namespace orvi::testing {
 
+#ifdef _WIN32
+// The C library of Windows has no setenv: _putenv_s changes its copy and the process's own. It
+// cannot hold an empty value, which it takes as removal.
+inline int setenv(const char* name, const char* value, int) {
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return _putenv_s(name, "");
+}
+#else
+using ::setenv;
+using ::unsetenv;
+#endif
+
 class ScopedEnv {
 public:
     ScopedEnv() = default;
     ~ScopedEnv() {
         for (auto& [name, old] : m_saved) {
             if (old)
-                ::setenv(name.c_str(), old->c_str(), 1);
+                orvi::testing::setenv(name.c_str(), old->c_str(), 1);
             else
-                ::unsetenv(name.c_str());
+                orvi::testing::unsetenv(name.c_str());
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;
@@ -28,9 +42,9 @@ public:
             m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
         if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
+            orvi::testing::setenv(name.c_str(), value->c_str(), 1);
         else
-            ::unsetenv(name.c_str());
+            orvi::testing::unsetenv(name.c_str());
     }
 
 private:

@@ -1,18 +1,27 @@
 #include "support/temp_dir.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <unistd.h>
+#include <system_error>
 
 namespace orvi::testing {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvi-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
+    // A random name created in one step: create_directory fails on a name that is already taken.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uniform_int_distribution<std::uint64_t> digits(0, 0xFFFFFFFFFFull);
+        std::filesystem::path candidate = base / ("orvi-test-" + std::to_string(digits(random)));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            m_path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder could be created");
 }
 
 TempDir::~TempDir() {

@@ -8,6 +8,7 @@
 #include "program/main_panel.h"
 
 #include "support/imgui_headless.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,9 @@ protected:
 
     void SetUp() override {
         // Nothing here may touch the real user's files.
-        setenv("HOME", (home / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        env.set("HOME", (home / "home").string());
+        env.set("XDG_CONFIG_HOME", (home / "config").string());
+        env.set("APPDATA", (home / "config").string());
         set_save_observer_for_testing([this](const Data &d) { saves.push_back(d); });
     }
     void TearDown() override { set_save_observer_for_testing({}); }
@@ -56,6 +58,7 @@ protected:
     }
 
     testing::TempDir home;
+    testing::ScopedEnv env;
     testing::HeadlessImGui gui;
     ImVec2 m_size;
     App app;

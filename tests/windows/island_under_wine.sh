@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The real orvi.exe under Wine, in the virtual desktop of the Windows stage (1024 × 700):
+#   island_under_wine.sh ORVI-EXE pill|second-copy|start-tab
+# pill:        the island appears as the pill at the top centre (screenshot of the desktop);
+# second-copy: a second copy exits at once with status 0 while the first keeps running;
+# start-tab:   ORVI_TAB opens the panel expanded and pinned (the panel's fill on screen).
+set -uo pipefail
+exe=$1
+check=$2
+shots=$(mktemp -d "${TMPDIR:-/tmp}/orvi-wine-shots-XXXXXX")
+island=
+cleanup() {
+    if [[ -n "$island" ]]; then
+        kill "$island" 2>/dev/null
+        wait "$island" 2>/dev/null
+    fi
+    # The island's Wine process may outlive its wine launcher: end the copies this test started.
+    wine taskkill /f /im orvi.exe >/dev/null 2>&1
+    rm -rf "$shots"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+# The virtual desktop's X window (Wine names it after the desktop).
+desktop_window() {
+    xdotool search --name 'Wine desktop' 2>/dev/null | head -1
+}
+
+# pixel X Y: the colour at desktop coordinates as "r,g,b".
+pixel() {
+    local shot=$shots/shot.png
+    import -window "$(desktop_window)" "$shot" 2>/dev/null || return 1
+    convert "$shot" -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' -crop "1x1+$1+$2" info:
+}
+
+# wait_until SECONDS COMMAND...: polls until the command succeeds.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    while ((SECONDS < deadline)); do
+        "$@" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+
+start_island() {
+    env "$@" wine "$exe" >"$shots/island.log" 2>&1 &
+    island=$!
+}
+
+# The island is 660 × 440 at the top centre of the 1024-wide desktop: its left edge is at 182.
+left=182
+pill_differs() {
+    local now
+    now=$(pixel $((left + 240)) 24) || return 1
+    [[ -n "$now" && "$now" != "$background" ]]
+}
+
+# A desktop without the island first, to compare with.
+wine cmd /c exit >/dev/null 2>&1
+wait_until 60 test -n "$(desktop_window)" || true
+background=$(pixel $((left + 240)) 24)
+background_below=$(pixel $((left + 240)) 200)
+
+case "$check" in
+pill)
+    start_island
+    wait_until 120 pill_differs || fail "no pill at the top centre (still $background)"
+    # Below the pill the desktop shows through the window region.
+    below=$(pixel $((left + 240)) 200)
+    [[ "$below" == "$background_below" ]] || fail "the window is not cut to the pill ($below, was $background_below)"
+    echo "pill shown: $(pixel $((left + 240)) 24) over the desktop's $background"
+    # The screenshot stays beside the program for a look.
+    cp "$shots/shot.png" "$(dirname "$exe")/pill-under-wine.png"
+    ;;
+second-copy)
+    start_island
+    wait_until 120 pill_differs || fail "the first copy shows no pill"
+    timeout 120 wine "$exe" >"$shots/second.log" 2>&1
+    status=$?
+    [[ $status -eq 0 ]] || fail "the second copy ended with $status"
+    kill -0 "$island" 2>/dev/null || fail "the first copy ended too"
+    pill_differs || fail "the first copy's pill is gone"
+    echo "second copy left with status 0; the first still runs"
+    ;;
+start-tab)
+    start_island ORVI_TAB=3
+    panel_shown() { [[ "$(pixel $((left + 330)) 300)" == "7,9,16" ]]; }
+    wait_until 120 panel_shown || fail "no open panel at the start tab ($(pixel $((left + 330)) 300))"
+    sleep 1
+    panel_shown || fail "the panel closed again although ORVI_TAB pins it"
+    echo "ORVI_TAB=3 opened the panel"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
