@@ -249,6 +249,18 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         scaled(30s)))
         << "no text box: " << describe(seen);
     type(typed_text);
+    // The text field takes no characters in a frame where Ctrl is down, so Ctrl+Enter waits
+    // until the box shows the last word typed (the saved copy is checked for the whole text).
+    std::string in_box;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            picture("text-typed");
+            in_box = screen_text(read_screen_words(picture_path("text-typed"), window_x(text_spot),
+                                                   window_y(text_spot), 270, 45));
+            return in_box.find("42") != std::string::npos;
+        },
+        scaled(30s)))
+        << "the box shows: " << in_box;
     // Ctrl+Enter held until the box has gone, as a person's keys are.
     xdotool({"keydown", "ctrl+Return"});
     bool placed = wait_for_pixel(box_x, box_y, white, "text-placed", &seen);
