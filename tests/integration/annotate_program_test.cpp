@@ -292,6 +292,8 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         << island->err();
     EXPECT_NE(shown.find("sửa"), std::string::npos) << shown;
 
+    std::filesystem::copy_file(copy, artefact_path("annotate-saved.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
     auto checked = run({"qpdf", "--check", copy.string()});
     EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
     auto text = run({"pdftotext", "-f", "1", "-l", "1", copy.string(), "-"});
@@ -300,6 +302,7 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     auto fonts = run({"pdffonts", copy.string()});
     ASSERT_EQ(fonts.exit_code, 0) << fonts.err;
     EXPECT_NE(fonts.out.find("OrviSegoeUI"), std::string::npos) << fonts.out;
+    EXPECT_NE(fonts.out.find("CID TrueType"), std::string::npos) << fonts.out;
 
     // Page 1 at 72 dots per inch, one pixel per point: red where the stroke went (from the second
     // step on: the press may have been seen only at the first), white elsewhere.
