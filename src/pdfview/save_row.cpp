@@ -35,12 +35,13 @@ void save_row(PdfViewer& viewer, ui::Row& row) {
 
     ImGui::BeginGroup();
     float text_y = ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y;
-    float left = ImGui::GetCursorPosX();
     ImGui::SetCursorPosY(text_y);
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextUnformatted(viewer.status_text.c_str());
     ImGui::PopStyleColor();
-    ImGui::SameLine(left + status_w, 0);
+    // status_w is the text and one spacing; an x given to SameLine here would count from the
+    // group's left and add it twice.
+    ImGui::SameLine(0, spacing);
     ImGui::SetCursorPosY(text_y - ImGui::GetStyle().FramePadding.y);
     if (viewer.saved_path) {
         if (ImGui::Button(reveal_text))

@@ -1,0 +1,335 @@
+// The annotator in the whole program: a pen stroke dragged with the pointer and a typed text placed
+// with Ctrl+Enter, saved with "Lưu bản mới" as a new copy beside the source; the copy is checked
+// with qpdf and poppler's tools, and the source stays as it was.
+
+#include "integration/screen_text.h"
+#include "integration/viewer_program.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvi::testing {
+namespace {
+
+constexpr Rgb white{255, 255, 255};
+constexpr Rgb save_fill{0x29, 0x79, 0xFF};
+const std::string typed_text = "Orvi test 42";
+
+// A point as a fraction of the page's width and height, from its top left corner.
+struct PageSpot {
+    double x = 0, y = 0;
+};
+
+// The pen's path across the upper part of page 1, and where the text goes below it.
+const std::vector<PageSpot> stroke_path{{0.15, 0.20}, {0.25, 0.22}, {0.35, 0.18},
+                                        {0.45, 0.20}, {0.55, 0.22}, {0.65, 0.20}};
+constexpr PageSpot text_spot{0.20, 0.40};
+// Far from both marks: the page is white there in the saved copy.
+const std::vector<PageSpot> blank_spots{{0.05, 0.05}, {0.90, 0.10}, {0.80, 0.30},
+                                        {0.10, 0.60}, {0.50, 0.80}, {0.95, 0.95}};
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An 8-bit binary PPM (P6) as poppler writes it.
+std::optional<WindowPicture> read_ppm(const std::filesystem::path& path) {
+    std::string bytes = file_bytes(path);
+    std::istringstream head(bytes);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    head >> magic >> w >> h >> max;
+    if (magic != "P6" || w <= 0 || h <= 0 || max != 255)
+        return std::nullopt;
+    auto start = static_cast<std::size_t>(head.tellg()) + 1; // one blank after the header
+    std::size_t size = static_cast<std::size_t>(w) * h * 3;
+    if (bytes.size() < start + size)
+        return std::nullopt;
+    return WindowPicture{w, h, bytes.substr(start, size)};
+}
+
+// Whether a pixel within `reach` of (px, py) is near `colour`.
+bool colour_around(const WindowPicture& p, int px, int py, Rgb colour, int reach, int tolerance) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            int qx = px + dx, qy = py + dy;
+            if (qx >= 0 && qy >= 0 && qx < p.width && qy < p.height && near(p.at(qx, qy), colour, tolerance))
+                return true;
+        }
+    return false;
+}
+
+// Whether the two pictures differ anywhere in the rectangle [left, right) × [top, bottom).
+bool differs(const WindowPicture& a, const WindowPicture& b, int left, int top, int right, int bottom) {
+    if (a.width != b.width || a.height != b.height)
+        return true;
+    for (int py = top; py < bottom; ++py)
+        for (int px = left; px < right; ++px)
+            if (!near(a.at(px, py), b.at(px, py), 0))
+                return true;
+    return false;
+}
+
+class AnnotateProgram : public ViewerWindowProgram {
+protected:
+    AnnotateProgram() { artefact_prefix = "annotate-"; }
+
+    // Page 1's rectangle in the window, found as the white run of the page area.
+    bool find_page() {
+        return wait_until(
+            [&] {
+                WindowPicture p = picture("open");
+                if (p.width < page_list_centre_x || p.height < 300)
+                    return false;
+                int y = 300, left = -1, right = -1;
+                for (int px = 0; px < p.width; ++px)
+                    if (near(p.at(px, y), white, 0)) {
+                        if (left < 0)
+                            left = px;
+                        right = px;
+                    }
+                int top = -1;
+                for (int py = page_area_top; py < y && top < 0; ++py)
+                    if (near(p.at(page_list_centre_x, py), white, 0))
+                        top = py;
+                if (left < 0 || top < 0 || right - left < 400)
+                    return false;
+                page_left = left;
+                page_top = top;
+                page_width = right + 1 - left;
+                page_height = page_width * 792 / 612;
+                return true;
+            },
+            scaled(30s));
+    }
+
+    int window_x(PageSpot s) const { return page_left + static_cast<int>(s.x * page_width); }
+    int window_y(PageSpot s) const { return page_top + static_cast<int>(s.y * page_height); }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), args.begin(), args.end());
+        auto done = run(command, env());
+        ASSERT_EQ(done.exit_code, 0) << done.err;
+    }
+
+    void pointer_on_page(PageSpot s) { pointer_to(origin.left + window_x(s), origin.top + window_y(s)); }
+
+    // Waits until the window shows the first mark colour near the page point between a and b.
+    bool wait_for_mark_between(PageSpot a, PageSpot b, const std::string& name) {
+        PageSpot mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        return wait_until(
+            [&] {
+                WindowPicture p = picture(name);
+                return p.width > 0 && colour_around(p, window_x(mid), window_y(mid), first_mark_color, 3, 40);
+            },
+            scaled(30s));
+    }
+
+    // The window's toolbar as it shows now, after it changed from `before` in the given columns.
+    bool wait_for_toolbar_change(const WindowPicture& before, int left, int right, const std::string& name) {
+        return wait_until(
+            [&] {
+                WindowPicture p = picture(name);
+                return p.width > 0 && differs(before, p, left, 0, std::min(right, p.width), page_area_top);
+            },
+            scaled(30s));
+    }
+
+    // The first and last toolbar column of the first swatch (the red one, right of the tools).
+    std::optional<std::pair<int, int>> first_swatch(const WindowPicture& p) {
+        int left = -1, right = -1;
+        for (int px = 200; px < p.width / 2; ++px)
+            if (near(p.at(px, page_area_top / 2), first_mark_color, 6)) {
+                if (left < 0)
+                    left = px;
+                else if (px - right > 2)
+                    break;
+                right = px;
+            }
+        if (left < 0)
+            return std::nullopt;
+        return std::pair{left, right};
+    }
+
+    // A point of the save button: near the right end of its fill at the toolbar's middle, clear
+    // of the island's resting dot that may lie over the button's middle. Only an enabled button
+    // shows the fill unmixed.
+    std::optional<std::pair<int, int>> save_button(const WindowPicture& p) {
+        const int middle = page_area_top / 2;
+        int right = -1;
+        for (int px = p.width / 2; px < p.width; ++px)
+            if (near(p.at(px, middle), save_fill, 4))
+                right = px;
+        if (right < 0)
+            return std::nullopt;
+        return std::pair{right - 5, middle};
+    }
+
+    // The text the toolbar shows, read off its picture.
+    std::string toolbar_text(const std::string& name) {
+        picture(name);
+        return screen_text(
+            read_screen_words(picture_path(name), 0, 0, origin.right - origin.left, page_area_top));
+    }
+
+    int page_left = 0, page_top = 0, page_width = 0, page_height = 0;
+};
+
+TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
+    std::filesystem::path source = write_test_pdf(home / "trắng.pdf", {"", "", ""});
+    std::string source_bytes = file_bytes(source);
+    start_viewer_on(source, "draw");
+    ASSERT_NE(viewer, 0u);
+    ASSERT_TRUE(find_page()) << "page 1 is not shown";
+
+    // The pen is the tool at the start: press, move in steps (each shown as it is drawn), release.
+    // The program reads the pointer once a frame, so the press may be seen only at the first
+    // step; until a stroke shows there, the pointer keeps moving a little around that step.
+    pointer_on_page(stroke_path[0]);
+    xdotool({"mousedown", "1"});
+    pointer_on_page(stroke_path[1]);
+    int nudge = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            WindowPicture p = picture("pen");
+            int px = window_x(stroke_path[1]), py = window_y(stroke_path[1]);
+            if (p.width > px && colour_around(p, px, py, first_mark_color, 6, 40))
+                return true;
+            pointer_to(origin.left + px + (++nudge % 2 ? 3 : -3), origin.top + py);
+            return false;
+        },
+        scaled(30s)))
+        << "the stroke is not drawn";
+    for (std::size_t i = 2; i < stroke_path.size(); ++i) {
+        pointer_on_page(stroke_path[i]);
+        ASSERT_TRUE(wait_for_mark_between(stroke_path[i - 1], stroke_path[i], "pen"))
+            << "the stroke is not drawn up to point " << i;
+    }
+    xdotool({"mouseup", "1"});
+    // A finished stroke is an edit: "Lưu bản mới" at the toolbar's right end is enabled.
+    std::optional<std::pair<int, int>> save;
+    ASSERT_TRUE(
+        wait_until([&] { return (save = save_button(picture("pen-done"))).has_value(); }, scaled(30s)))
+        << "no enabled save button after the stroke";
+
+    // "Gõ chữ" is the last tool, just left of the swatches. The toolbar right of the swatches
+    // changes when it is chosen: the text size field takes the pen width field's place.
+    WindowPicture tools = picture("tools");
+    auto swatch = first_swatch(tools);
+    ASSERT_TRUE(swatch) << "no red swatch in the toolbar";
+    int text_tool_x = swatch->first - 26;
+    pointer_to(origin.left + text_tool_x, origin.top + page_area_top / 2);
+    ASSERT_TRUE(wait_for_toolbar_change(tools, text_tool_x - 30, text_tool_x + 10, "tools-hover"));
+    WindowPicture hovered = picture("tools-hover");
+    xdotool({"click", "1"});
+    ASSERT_TRUE(wait_for_toolbar_change(hovered, swatch->second + 1, hovered.width - 260, "tools-text"))
+        << "the text tool was not chosen";
+
+    // A click on the page opens the text box there; its frame covers the page's white.
+    int box_x = window_x(text_spot) + 200, box_y = window_y(text_spot) + 12;
+    click_in_viewer(window_x(text_spot), window_y(text_spot));
+    Rgb seen;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            WindowPicture p = picture("text-box");
+            if (p.width <= box_x || p.height <= box_y)
+                return false;
+            seen = p.at(box_x, box_y);
+            return !near(seen, white, 8);
+        },
+        scaled(30s)))
+        << "no text box: " << describe(seen);
+    type(typed_text);
+    // The text field takes no characters in a frame where Ctrl is down, so Ctrl+Enter waits
+    // until the box shows the last word typed (the saved copy is checked for the whole text).
+    std::string in_box;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            picture("text-typed");
+            in_box = screen_text(read_screen_words(picture_path("text-typed"), window_x(text_spot),
+                                                   window_y(text_spot), 270, 45));
+            return in_box.find("42") != std::string::npos;
+        },
+        scaled(30s)))
+        << "the box shows: " << in_box;
+    // Ctrl+Enter held until the box has gone, as a person's keys are.
+    xdotool({"keydown", "ctrl+Return"});
+    bool placed = wait_for_pixel(box_x, box_y, white, "text-placed", &seen);
+    xdotool({"keyup", "ctrl+Return"});
+    ASSERT_TRUE(placed) << "the text box stayed: " << describe(seen);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            WindowPicture p = picture("text-placed");
+            for (int dx = 0; dx < 120; dx += 2)
+                if (colour_around(p, window_x(text_spot) + dx, window_y(text_spot) + 10, first_mark_color, 6,
+                                  60))
+                    return true;
+            return false;
+        },
+        scaled(30s)))
+        << "the placed text is not drawn";
+
+    click_in_viewer(save->first, save->second);
+
+    std::filesystem::path copy = home / "trắng (đã sửa).pdf";
+    std::string shown;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            shown = toolbar_text("saved");
+            return std::filesystem::exists(copy) && shown.find("Đã lưu") != std::string::npos;
+        },
+        scaled(60s)))
+        << "no copy or no \"Đã lưu\"; the toolbar reads: " << shown << "\n"
+        << island->err();
+    EXPECT_NE(shown.find("sửa"), std::string::npos) << shown;
+
+    std::filesystem::copy_file(copy, artefact_path("annotate-saved.pdf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto checked = run({"qpdf", "--check", copy.string()});
+    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+    auto text = run({"pdftotext", "-f", "1", "-l", "1", copy.string(), "-"});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find(typed_text), std::string::npos) << text.out;
+    auto fonts = run({"pdffonts", copy.string()});
+    ASSERT_EQ(fonts.exit_code, 0) << fonts.err;
+    EXPECT_NE(fonts.out.find("OrviSegoeUI"), std::string::npos) << fonts.out;
+    EXPECT_NE(fonts.out.find("CID TrueType"), std::string::npos) << fonts.out;
+
+    // Page 1 at 72 dots per inch, one pixel per point: red where the stroke went (from the second
+    // step on: the press may have been seen only at the first), white elsewhere.
+    auto rendered = artefact_path("annotate-saved-page1");
+    auto render =
+        run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", copy.string(), rendered.string()});
+    ASSERT_EQ(render.exit_code, 0) << render.err;
+    auto page = read_ppm(rendered.string() + ".ppm");
+    ASSERT_TRUE(page) << "no page picture";
+    EXPECT_EQ(page->width, 612);
+    EXPECT_EQ(page->height, 792);
+    for (std::size_t i = 2; i < stroke_path.size(); ++i) {
+        PageSpot a = stroke_path[i - 1], b = stroke_path[i];
+        int px = static_cast<int>((a.x + b.x) / 2 * page->width),
+            py = static_cast<int>((a.y + b.y) / 2 * page->height);
+        EXPECT_TRUE(colour_around(*page, px, py, first_mark_color, 3, 40))
+            << "no pen colour near (" << px << ", " << py << ")";
+    }
+    for (PageSpot s : blank_spots) {
+        int px = static_cast<int>(s.x * page->width), py = static_cast<int>(s.y * page->height);
+        EXPECT_TRUE(near(page->at(px, py), white, 0))
+            << describe(page->at(px, py)) << " at (" << px << ", " << py << ")";
+    }
+
+    EXPECT_EQ(file_bytes(source), source_bytes) << "the source changed";
+    EXPECT_TRUE(island->running()) << island->err();
+}
+
+} // namespace
+} // namespace orvi::testing
