@@ -19,11 +19,15 @@ void island_expanded_content(App& app, const std::optional<NowPlaying>& now_play
     ui::space(1 + 6);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    // Size (0, 0): the scroll area takes all the remaining space, whatever its content.
+    // Size (0, 0): the scroll area takes all the remaining space, whatever its content. One area
+    // per tab: a shared one would open a short tab at the offset and scrollbar a long tab was
+    // left at, and the frames drawn after a click do not always reach the next layout.
+    ImGui::PushID(app.tab);
     if (ImGui::BeginChild("##island_panel", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground) &&
         app.panels.main_panel)
         app.panels.main_panel(app, now_playing, t);
     ImGui::EndChild();
+    ImGui::PopID();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
 }

@@ -328,7 +328,12 @@ void island_update(App& app, ui::Frame& frame) {
     set_region(app, frame, blank);
     if (blank)
         return;
+    // A tab button drawn before the click of this frame still showed the old tab as current:
+    // one more frame draws the bar and the new tab as they now are.
+    Tab tab_before = app.tab;
     paint(app, now_playing, t);
+    if (app.tab != tab_before)
+        frame.request_repaint();
     schedule_repaint(app, frame, t);
 }
 

@@ -289,6 +289,31 @@ TEST_F(IslandFrame, SpringKeepsMovingFramesComing) {
     EXPECT_GT(*rest.earliest_repaint, 0.0);
 }
 
+TEST_F(IslandFrame, ATabClickedInAFrameAsksForOneMoreToShowItAsCurrent) {
+    app.expanded = app.pinned = true;
+    app.tab = tab_send;
+    double t = 1.0;
+    for (int i = 0; i < 600; ++i, t += 1.0 / 60)
+        frame(t, {.pointer = ImVec2(330, 240)});
+    // Along the top bar until a click lands on the clipboard tab's button.
+    ImGuiIO& io = ImGui::GetIO();
+    std::optional<ui::Frame> clicked;
+    for (float x = 20; x < 640 && app.tab != tab_clipboard; x += 4) {
+        gui.move_mouse(ImVec2(x, 31));
+        frame(t += 1.0 / 60, {.pointer = ImVec2(x, 31)});
+        io.MouseDown[0] = true;
+        frame(t += 1.0 / 60, {.pointer = ImVec2(x, 31)});
+        io.MouseDown[0] = false;
+        clicked = frame(t += 1.0 / 60, {.pointer = ImVec2(x, 31)});
+    }
+    ASSERT_EQ(app.tab, tab_clipboard);
+    EXPECT_EQ(clicked->earliest_repaint, std::optional<double>(0.0));
+    // The next frame draws the bar as it is: no further frame is asked for at once.
+    auto settled = frame(t += 1.0 / 60, {.pointer = ImVec2(330, 240)});
+    ASSERT_TRUE(settled.earliest_repaint);
+    EXPECT_GT(*settled.earliest_repaint, 0.0);
+}
+
 class DroppedFiles : public IslandFrame {
 protected:
     TempDir dir;

@@ -76,7 +76,7 @@ struct Island {
                     window = found[0];
                 return window != 0;
             },
-            20s);
+            scaled(20s));
     }
 
     // A picture of the window kept as an artefact, and the words on it.
@@ -127,16 +127,22 @@ struct Island {
     }
     fs::path last_picture;
 
-    // Polls the window's words until `found` picks something; its result.
+    // Polls the window's words until `found` picks something; its result. The send tab is taller
+    // than the panel: the LAN offers, send block and peers are at its top, the recent transfers at
+    // its bottom, below the cloud share. With `turn`, every look first turns the wheel that way to
+    // the panel's end, since rows can still appear after a turn.
     template <typename Find>
-    auto wait_for(const std::string& state, Find found, std::chrono::milliseconds limit) {
+    auto wait_for(const std::string& state, Find found, std::chrono::milliseconds limit,
+                  std::optional<Wheel> turn = std::nullopt) {
         decltype(found(std::vector<ScreenWord>{})) result{};
         wait_until(
             [&] {
+                if (turn)
+                    turn_wheel(env(), *turn);
                 result = found(look(state));
                 return static_cast<bool>(result);
             },
-            limit);
+            scaled(limit));
         return result;
     }
 
@@ -157,6 +163,9 @@ std::optional<ScreenWord> word_named(const std::vector<ScreenWord>& words, const
 
 class LanPair : public ::testing::Test {
 protected:
+    // One of the machine's program slots for the pair, taken before either island starts.
+    ProgramSlot slot;
+
     void SetUp() override {
         std::string tag = std::to_string(::getpid() % 100000) + "y" + std::to_string(next_pair++);
         if (::geteuid() != 0 || !have_program("ip"))
@@ -234,7 +243,7 @@ void drop_on(Island& island, const fs::path& path) {
     drag.position(960, 300);
     std::this_thread::sleep_for(200ms);
     drag.drop();
-    ASSERT_TRUE(drag.finish(20s)) << "the island did not finish the drop";
+    ASSERT_TRUE(drag.finish(scaled(20s))) << "the island did not finish the drop";
 }
 
 std::optional<ScreenWord> rightmost(const std::vector<ScreenWord>& words, const std::string& text) {
@@ -250,9 +259,12 @@ bool has_line(const std::vector<ScreenWord>& words, const std::string& part) {
 }
 
 TEST_F(LanPair, AFolderATextAndARefusalGoAcrossWithTheMouseAlone) {
-    // The peer tile on A, once discovery has found B.
-    auto tile = a->wait_for(
-        "peers", [](const auto& words) { return word_named(words, "Cùng"); }, 30s);
+    // The peer tile on A, once discovery has found B, with A's panel back at its top.
+    auto peer_tile = [&] {
+        return a->wait_for(
+            "peers", [](const auto& words) { return word_named(words, "Cùng"); }, 30s, Wheel::Up);
+    };
+    auto tile = peer_tile();
     ASSERT_TRUE(tile) << "A never showed B's tile";
 
     // A folder with nested Vietnamese names, an empty file and an empty folder.
@@ -283,12 +295,12 @@ TEST_F(LanPair, AFolderATextAndARefusalGoAcrossWithTheMouseAlone) {
             auto found = a->code_right_of(words, "mã");
             return found ? found : a->code_right_of(words, "nhận");
         },
-        20s);
+        20s, Wheel::Down);
     ASSERT_TRUE(a_code) << "A's row never showed the code";
     EXPECT_EQ(*a_code, *b_code);
 
     auto accept = b->wait_for(
-        "offer", [](const auto& words) { return rightmost(words, "Nhận"); }, 10s);
+        "offer", [](const auto& words) { return rightmost(words, "Nhận"); }, 10s, Wheel::Up);
     ASSERT_TRUE(accept);
     b->click(accept->centre_x(), accept->centre_y());
 
@@ -298,12 +310,12 @@ TEST_F(LanPair, AFolderATextAndARefusalGoAcrossWithTheMouseAlone) {
             return fs::exists(landed / "rỗng.bin") && fs::exists(landed / "Đà Lạt" / "ghi chú.txt") &&
                    fs::exists(landed / "Đà Lạt" / "ngày 1" / "hồ Xuân Hương.jpg");
         },
-        30s))
+        scaled(30s)))
         << "the files did not arrive";
     EXPECT_TRUE(b->wait_for(
-        "done", [](const auto& words) { return has_line(words, "Xong"); }, 20s));
+        "done", [](const auto& words) { return has_line(words, "Xong"); }, 20s, Wheel::Down));
     EXPECT_TRUE(a->wait_for(
-        "done", [](const auto& words) { return has_line(words, "Xong"); }, 20s));
+        "done", [](const auto& words) { return has_line(words, "Xong"); }, 20s, Wheel::Down));
     for (const auto& [rel, bytes] : files)
         EXPECT_EQ(read_bytes(landed / rel), bytes) << rel;
     std::size_t count = 0;
@@ -316,26 +328,30 @@ TEST_F(LanPair, AFolderATextAndARefusalGoAcrossWithTheMouseAlone) {
     write_file(song, "la la");
     drop_on(*a, song);
     ASSERT_TRUE(a->wait_for(
-        "staged2", [](const auto& words) { return has_line(words, "gửi 1 mục"); }, 15s));
+        "staged2", [](const auto& words) { return has_line(words, "gửi 1 mục"); }, 15s, Wheel::Up));
+    tile = peer_tile();
+    ASSERT_TRUE(tile);
     a->click(tile->centre_x(), tile->centre_y());
     auto refuse = b->wait_for(
-        "offer2", [](const auto& words) { return rightmost(words, "Từ"); }, 20s);
+        "offer2", [](const auto& words) { return rightmost(words, "Từ"); }, 20s, Wheel::Up);
     ASSERT_TRUE(refuse) << "B never showed the second offer";
     b->click(refuse->centre_x(), refuse->centre_y());
     EXPECT_TRUE(a->wait_for(
-        "refused", [](const auto& words) { return has_line(words, "từ chối"); }, 20s))
+        "refused", [](const auto& words) { return has_line(words, "từ chối"); }, 20s, Wheel::Down))
         << "A's row did not end refused";
     EXPECT_FALSE(fs::exists(b->received() / "Nhạc.txt"));
 
     // A typed text goes into B's clipboard history.
     auto field = a->wait_for(
-        "type", [](const auto& words) { return word_named(words, "đoạn"); }, 10s);
+        "type", [](const auto& words) { return word_named(words, "đoạn"); }, 10s, Wheel::Up);
     ASSERT_TRUE(field) << "the text field's hint is not shown";
     a->click(field->centre_x(), field->centre_y());
     run({"xdotool", "type", "--delay", "30", "xin chao 2468"}, a->env());
     ASSERT_TRUE(a->wait_for(
         "typed", [](const auto& words) { return has_line(words, "2468"); }, 10s))
         << "the typed text is not in the field";
+    tile = peer_tile();
+    ASSERT_TRUE(tile);
     a->click(tile->centre_x(), tile->centre_y());
     // B is still open on "Gửi": its top bar's "Clipboard" button shows the history.
     auto clipboard_tab = b->wait_for(

@@ -359,6 +359,22 @@ inline std::optional<WindowPicture> picture_window(const EnvChanges& env, const 
     return WindowPicture{window_width, window_height, std::move(raw.out)};
 }
 
+// The open panel is taller than the window on some tabs and scrolls; a test reaches what is below
+// its visible part as a user does, with the mouse wheel over the panel.
+enum class Wheel { Up, Down };
+
+// Turns the wheel over the middle of the open panel by `notches`. The panel stops at its ends, so
+// enough notches bring its top or its bottom into view whatever lies between.
+inline bool turn_wheel(const EnvChanges& env, Wheel way, int notches = 16) {
+    std::string x_pos = std::to_string(window_left + window_width / 2);
+    if (run({"xdotool", "mousemove", x_pos, "240"}, env).exit_code != 0)
+        return false;
+    return run({"xdotool", "click", "--repeat", std::to_string(notches), "--delay", "30",
+                way == Wheel::Down ? "5" : "4"},
+               env)
+               .exit_code == 0;
+}
+
 // Where a test keeps the pictures it took, for a person to look at after the run.
 inline std::filesystem::path artefact_path(const std::string& name) {
     return std::filesystem::path(ORVI_ARTEFACTS) / name;

@@ -41,7 +41,7 @@ protected:
                     window = found[0];
                 return window != 0;
             },
-            60s); // a sanitizer build on a busy machine starts slowly
+            scaled(60s)); // a sanitizer build on a busy machine starts slowly
         EXPECT_TRUE(shown) << island->err();
         return window;
     }
@@ -66,9 +66,17 @@ protected:
         return Point{window_left + (x0 + x1) / 2, (y0 + y1) / 2};
     }
 
+    // The share card sits below the LAN blocks of the send tab, past the visible part of the panel:
+    // every look first turns the wheel down to the panel's bottom, since the card can still grow
+    // after a turn.
     std::optional<Point> wait_for_color(Rgb color, const std::string& picture_name) {
         std::optional<Point> at;
-        wait_until([&] { return (at = find_color(color, picture_name)).has_value(); }, 60s);
+        wait_until(
+            [&] {
+                turn_wheel(env(), Wheel::Down);
+                return (at = find_color(color, picture_name)).has_value();
+            },
+            scaled(60s));
         return at;
     }
 
@@ -143,12 +151,13 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
             data = saved();
             return !data.is_null() && !data.is_discarded() && data["settings"]["share_url"] == base;
         },
-        60s);
+        scaled(60s));
     if (data["settings"]["share_url"] != base)
         picture_window(env(), artefact_path("share-check-failed.png"));
     ASSERT_EQ(data["settings"]["share_url"], base) << read_file(home / "server.log");
     EXPECT_NE(data["settings"]["share_token"], server_token) << "stored protected";
     // The form has closed: no filled button until a file is staged.
+    ASSERT_TRUE(turn_wheel(env(), Wheel::Down));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(find_color(filled_button, "share-checked.png"));
 
@@ -165,7 +174,7 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
         drag.enter(w);
         drag.position(960, 300);
         drag.drop();
-        EXPECT_TRUE(drag.finish(60s)) << "the island did not finish the drop";
+        EXPECT_TRUE(drag.finish(scaled(60s))) << "the island did not finish the drop";
         drag.move_to(960, 300);
     }
     auto upload = wait_for_color(filled_button, "share-staged.png");
@@ -178,7 +187,7 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
             link = clipboard_text();
             return link.starts_with(base + "/s/");
         },
-        60s);
+        scaled(60s));
     ASSERT_TRUE(link.starts_with(base + "/s/")) << link << "\n" << read_file(home / "server.log");
     ASSERT_NE(link.find('#'), std::string::npos);
     auto sent = artefact_path("share-sent.png");
@@ -186,13 +195,16 @@ TEST_F(ShareProgram, CheckUploadAndDownloadThroughTheSendTab) {
     std::cout << "sent: " << sent.string() << "\n";
 
     // The link typed into the receive row at the bottom of the card, then "Nhận".
+    ASSERT_TRUE(turn_wheel(env(), Wheel::Down));
+    std::this_thread::sleep_for(300ms);
     int bottom = card_bottom("share-before-receive.png");
     ASSERT_GT(bottom, 0);
     enter_text({window_left + 100, bottom - 24}, link);
     click_at(window_left + 565, bottom - 24);
 
     std::filesystem::path received = home / "Downloads" / "Orvi" / "bao cao.txt";
-    wait_until([&] { return std::filesystem::exists(received) && read_file(received) == content; }, 60s);
+    wait_until([&] { return std::filesystem::exists(received) && read_file(received) == content; },
+               scaled(60s));
     ASSERT_TRUE(std::filesystem::exists(received)) << read_file(home / "server.log");
     EXPECT_EQ(read_file(received), content);
     auto done = artefact_path("share-received.png");
