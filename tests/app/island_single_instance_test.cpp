@@ -1,5 +1,6 @@
 // One copy per session: an advisory lock in the runtime folder, held for the process's life.
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "sys/single_instance.h"
 
@@ -20,7 +21,8 @@ bool has_lock_file(const std::filesystem::path& dir) {
 
 TEST(SingleInstance, TheFirstClaimHoldsTheLockAndLaterClaimsFail) {
     TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", runtime.path().string());
     EXPECT_TRUE(sys::claim_single_instance());
     EXPECT_TRUE(has_lock_file(runtime.path()));
     // A second claim opens the file anew, as a second process would, and finds it locked.
@@ -30,15 +32,17 @@ TEST(SingleInstance, TheFirstClaimHoldsTheLockAndLaterClaimsFail) {
 
 TEST(SingleInstance, WithoutARuntimeFolderTheTemporaryFolderHoldsTheLock) {
     TempDir tmp;
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", tmp.path().c_str(), 1);
+    ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", std::nullopt);
+    env.set("TMPDIR", tmp.path().string());
     EXPECT_TRUE(sys::claim_single_instance());
     EXPECT_TRUE(has_lock_file(tmp.path()));
     EXPECT_FALSE(sys::claim_single_instance());
 }
 
 TEST(SingleInstance, ALockThatCannotBeMadeDoesNotStopStartUp) {
-    setenv("XDG_RUNTIME_DIR", "/nonexistent/orvi-runtime", 1);
+    ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", "/nonexistent/orvi-runtime");
     EXPECT_TRUE(sys::claim_single_instance());
     EXPECT_TRUE(sys::claim_single_instance());
 }
