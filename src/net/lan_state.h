@@ -32,10 +32,10 @@ enum class TransferStatus : std::uint8_t {
 };
 
 struct Transfer {
-    std::string peer;
-    std::string label;
-    std::string verify_code;                       // empty in an outgoing row until its handshake ended
-    std::optional<std::filesystem::path> save_dir; // incoming rows only
+    std::string peer{};
+    std::string label{};
+    std::string verify_code{};                       // empty in an outgoing row until its handshake ended
+    std::optional<std::filesystem::path> save_dir{}; // incoming rows only
     std::uint64_t transfer_id = 0;
     std::uint64_t bytes_done = 0;
     std::uint64_t total = 0;

@@ -216,9 +216,15 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     }
     xdotool({"mouseup", "1"});
     // A finished stroke is an edit: "Lưu bản mới" at the toolbar's right end is enabled.
-    std::optional<std::pair<int, int>> save;
-    ASSERT_TRUE(
-        wait_until([&] { return (save = save_button(picture("pen-done"))).has_value(); }, scaled(30s)))
+    std::pair<int, int> save_at{0, 0};
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto found = save_button(picture("pen-done"));
+            if (found)
+                save_at = *found;
+            return found.has_value();
+        },
+        scaled(30s)))
         << "no enabled save button after the stroke";
 
     // "Gõ chữ" is the last tool, just left of the swatches. The toolbar right of the swatches
@@ -278,7 +284,7 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         scaled(30s)))
         << "the placed text is not drawn";
 
-    click_in_viewer(save->first, save->second);
+    click_in_viewer(save_at.first, save_at.second);
 
     std::filesystem::path copy = home / "trắng (đã sửa).pdf";
     std::string shown;
