@@ -14,6 +14,8 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(X11DEPS REQUIRED IMPORTED_TARGET x11 xext xfixes xi freetype2 fontconfig)
 pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
+# libexif reads the orientation of HEIF photos; libvips itself links it.
+pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gio-unix-2.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 if(NOT ORVI_FUZZ)

@@ -55,7 +55,7 @@ target_link_libraries(PkgConfig::POPPLER INTERFACE ${ORVI_WIN64_PREFIX}/lib/libp
 # Libraries that only the Linux build has. Their names exist here as empty targets so that a
 # module's CMakeLists.txt that lists one still configures; the sources that need them are left out
 # of the Windows build (ORVI_WINDOWS_ABSENT_SOURCES in cmake/WindowsBuild.cmake).
-foreach(linux_only PkgConfig::X11DEPS PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::VIPS PkgConfig::XCB OpenGL::GLX)
+foreach(linux_only PkgConfig::X11DEPS PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::VIPS PkgConfig::EXIF PkgConfig::XCB OpenGL::GLX)
     if(NOT TARGET ${linux_only})
         add_library(${linux_only} INTERFACE IMPORTED)
     endif()

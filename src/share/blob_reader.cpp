@@ -22,16 +22,15 @@ namespace orvi {
 
 namespace fs = std::filesystem;
 
-PartFile::PartFile(fs::path part_path, std::FILE* file, fs::path final_path)
-    : m_part_path(std::move(part_path)), m_file(file), m_final_path(std::move(final_path)) {}
+PartFile::PartFile(fs::path part_path, sys::OpenFile file, fs::path final_path)
+    : m_part_path(std::move(part_path)), m_file(std::move(file)), m_final_path(std::move(final_path)) {}
 
 PartFile::PartFile(PartFile&& other) noexcept
-    : m_part_path(std::move(other.m_part_path)), m_file(std::exchange(other.m_file, nullptr)),
+    : m_part_path(std::move(other.m_part_path)), m_file(std::move(other.m_file)),
       m_final_path(std::move(other.m_final_path)), m_done(std::exchange(other.m_done, true)) {}
 
 PartFile::~PartFile() {
-    if (m_file)
-        std::fclose(m_file);
+    m_file = sys::OpenFile();
     if (m_done)
         return;
     std::error_code ec;
@@ -41,23 +40,13 @@ PartFile::~PartFile() {
 }
 
 std::expected<void, std::string> PartFile::write(std::span<const std::uint8_t> bytes) {
-    if (!m_file)
+    if (!m_file.valid())
         return std::unexpected(std::string(std::strerror(EBADF)));
-    errno = 0;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
-        return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
-    return {};
+    return m_file.write_all(bytes);
 }
 
 std::expected<void, std::string> PartFile::close() {
-    if (!m_file)
-        return {};
-    errno = 0;
-    int failed = std::fclose(m_file);
-    m_file = nullptr;
-    if (failed != 0)
-        return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
-    return {};
+    return m_file.close();
 }
 
 std::expected<void, std::string> PartFile::complete() {
@@ -133,16 +122,25 @@ std::expected<PartFile, std::string> open_part_file(const fs::path& folder, cons
     // O_EXCL never follows a link that someone left there.
     if (part_path != final_path)
         fs::remove(part_path, ec);
-    errno = 0;
-    std::FILE* file = std::fopen(part_path.c_str(), part_path == final_path ? "r+b" : "wbx");
-    if (!file) {
-        std::string message = std::strerror(errno ? errno : EIO);
-        fs::remove(final_path, ec);
-        return std::unexpected(message);
+    // The part file is created exclusively; a final name that is itself a part file name is the
+    // empty file just claimed, written from its start.
+    std::expected<sys::OpenFile, std::string> file;
+    if (part_path == final_path) {
+        file = sys::open_for_writing(part_path);
+    } else {
+        auto created = sys::create_and_open_new_file(part_path);
+        if (created.outcome == sys::CreateOutcome::Created)
+            file = std::move(created.file);
+        else if (created.outcome == sys::CreateOutcome::Exists)
+            file = std::unexpected(std::string(std::strerror(EEXIST)));
+        else
+            file = std::unexpected(created.error);
     }
-    // Records are written whole; stdio's buffer would only add a copy.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return PartFile(std::move(part_path), file, std::move(final_path));
+    if (!file) {
+        fs::remove(final_path, ec);
+        return std::unexpected(file.error());
+    }
+    return PartFile(std::move(part_path), std::move(*file), std::move(final_path));
 }
 
 // Opens and writes the data records in order on a thread of its own, at most two records behind

@@ -6,10 +6,10 @@
 #include "base/shared.h"
 #include "share/share_cipher.h"
 #include "share/share_state.h"
+#include "sys/files.h"
 #include "ui/repaint.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -28,7 +28,7 @@ using ExactRead = std::function<std::expected<void, std::string>(std::span<std::
 // the PartFile closes it and removes both the part file and the claimed name.
 class PartFile {
 public:
-    PartFile(std::filesystem::path part_path, std::FILE* file, std::filesystem::path final_path);
+    PartFile(std::filesystem::path part_path, sys::OpenFile file, std::filesystem::path final_path);
     PartFile(PartFile&& other) noexcept;
     PartFile& operator=(PartFile&&) = delete;
     PartFile(const PartFile&) = delete;
@@ -44,7 +44,7 @@ public:
 
 private:
     std::filesystem::path m_part_path;
-    std::FILE* m_file = nullptr;
+    sys::OpenFile m_file;
     std::filesystem::path m_final_path;
     bool m_done = false;
 };

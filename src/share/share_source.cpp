@@ -1,18 +1,15 @@
 #include "share/share_source.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace orvi {
 
 std::expected<ShareSource, std::string> ShareSource::open_file(const std::filesystem::path& path) {
     ShareSource source;
-    errno = 0;
-    source.m_file.reset(std::fopen(path.c_str(), "rb"));
-    if (!source.m_file)
-        return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
-    // The records are read whole; stdio's own buffer would only add a copy.
-    std::setvbuf(source.m_file.get(), nullptr, _IONBF, 0);
+    auto file = sys::open_for_reading(path);
+    if (!file)
+        return std::unexpected(file.error());
+    source.m_file = std::move(*file);
     return source;
 }
 
@@ -23,7 +20,7 @@ ShareSource ShareSource::memory(std::vector<std::uint8_t> bytes) {
 }
 
 std::expected<void, std::string> ShareSource::read_exact(std::span<std::uint8_t> out) {
-    if (!m_file) {
+    if (!m_file.valid()) {
         if (m_bytes.size() - m_pos < out.size())
             return std::unexpected("File bị thay đổi trong lúc tải lên");
         if (!out.empty())
@@ -33,14 +30,12 @@ std::expected<void, std::string> ShareSource::read_exact(std::span<std::uint8_t>
     }
     std::size_t got = 0;
     while (got < out.size()) {
-        errno = 0;
-        std::size_t n = std::fread(out.data() + got, 1, out.size() - got, m_file.get());
-        got += n;
-        if (n > 0)
-            continue;
-        if (std::ferror(m_file.get()))
-            return std::unexpected(std::string(std::strerror(errno ? errno : EIO)));
-        return std::unexpected("File bị thay đổi trong lúc tải lên");
+        auto n = m_file.read_some(out.subspan(got));
+        if (!n)
+            return std::unexpected(n.error());
+        if (*n == 0)
+            return std::unexpected("File bị thay đổi trong lúc tải lên");
+        got += *n;
     }
     return {};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The plaintext an upload seals: the shared file, opened for reading, or a ZIP archive in memory.
 
+#include "sys/files.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -23,10 +24,7 @@ public:
     std::expected<void, std::string> read_exact(std::span<std::uint8_t> out);
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    sys::OpenFile m_file;
     std::vector<std::uint8_t> m_bytes;
     std::size_t m_pos = 0;
 };

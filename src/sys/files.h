@@ -57,6 +57,9 @@ CreateOpenResult create_and_open_new_file(const std::filesystem::path& path);
 // Opens an existing file for reading.
 std::expected<OpenFile, std::string> open_for_reading(const std::filesystem::path& path);
 
+// Opens an existing file for writing, from its start, without truncating it.
+std::expected<OpenFile, std::string> open_for_writing(const std::filesystem::path& path);
+
 enum class NewEntry { File, Folder };
 
 // Creates the first of candidate(0), candidate(1), … that does not exist yet, as an empty file or a

@@ -3,7 +3,8 @@
 #   island_under_wine.sh ORVI-EXE pill|second-copy|start-tab
 # pill:        the island appears as the pill at the top centre (screenshot of the desktop);
 # second-copy: a second copy exits at once with status 0 while the first keeps running;
-# start-tab:   ORVI_TAB opens the panel expanded and pinned (the panel's fill on screen).
+# start-tab:   ORVI_TAB opens the panel expanded and pinned (the panel's fill on screen);
+# every-tab:   each of the seven tabs opens and is drawn for a while without the island ending.
 set -uo pipefail
 exe=$1
 check=$2
@@ -96,6 +97,29 @@ start-tab)
     sleep 1
     panel_shown || fail "the panel closed again although ORVI_TAB pins it"
     echo "ORVI_TAB=3 opened the panel"
+    ;;
+every-tab)
+    # Whatever a tab draws there, the open panel covers the desktop below the pill.
+    desktop_there=$(pixel $((left + 330)) 300)
+    edge_shown() {
+        local now
+        now=$(pixel $((left + 330)) 300) || return 1
+        [[ -n "$now" && "$now" != "$desktop_there" ]]
+    }
+    for tab in 0 1 2 3 4 5 6; do
+        start_island ORVI_TAB=$tab
+        wait_until 120 edge_shown || fail "tab $tab: no open panel (still $desktop_there)"
+        sleep 2
+        kill -0 "$island" 2>/dev/null || fail "tab $tab: the island ended ($(tail -5 "$shots/island.log"))"
+        edge_shown || fail "tab $tab: the panel closed again"
+        kill "$island" 2>/dev/null
+        wait "$island" 2>/dev/null
+        island=
+        wine taskkill /f /im orvi.exe >/dev/null 2>&1
+        gone() { ! edge_shown; }
+        wait_until 120 gone || fail "tab $tab: the island did not end"
+        echo "tab $tab drawn"
+    done
     ;;
 *)
     fail "unknown check $check"

@@ -102,6 +102,13 @@ std::expected<OpenFile, std::string> open_for_reading(const std::filesystem::pat
     return OpenFile(fd);
 }
 
+std::expected<OpenFile, std::string> open_for_writing(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::unexpected(errno_text());
+    return OpenFile(fd);
+}
+
 CreateResult create_new_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

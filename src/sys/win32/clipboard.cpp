@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -186,6 +187,22 @@ void clipboard_stop_for_testing() {
 
 std::uint64_t clipboard_sequence_number() {
     return GetClipboardSequenceNumber();
+}
+
+// The sequence number is looked at every `poll`: a listener window would need a message loop of
+// its own on the watcher's thread, while the number is a cheap call from any thread.
+std::uint64_t clipboard_wait_for_change(std::uint64_t seen, std::chrono::milliseconds poll,
+                                        std::chrono::milliseconds longest) {
+    auto until = std::chrono::steady_clock::now() + longest;
+    while (true) {
+        std::uint64_t now = clipboard_sequence_number();
+        if (now != seen)
+            return now;
+        auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return now;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(poll, left));
+    }
 }
 
 bool clipboard_has_exclusion_mark() {

@@ -20,6 +20,11 @@ std::optional<MediaSessionState> read_current_media_session(MediaSessionManager&
     return std::nullopt;
 }
 
+// No session is ever current here, so no change is ever announced: callers read again.
+bool watch_media_sessions(MediaSessionManager&, std::function<void()>) {
+    return false;
+}
+
 void send_media_control(MediaSessionManager&, MediaControl) {}
 
 } // namespace orvi::sys

@@ -46,7 +46,9 @@ void window_reassert_topmost(NativeWindow w) {
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void window_set_region(NativeWindow w, int left, int top, int right, int bottom) {
+// Windows composites every window, so transparent pixels show as they are and the rectangle is
+// kept whatever outline is drawn inside it.
+void window_set_region(NativeWindow w, int left, int top, int right, int bottom, RoundedOutline) {
     HWND hwnd = hwnd_of(w);
     if (!hwnd)
         return;

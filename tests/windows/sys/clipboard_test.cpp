@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace orvi {
@@ -57,6 +58,16 @@ TEST_F(Win32Clipboard, OwnTextWriteMovesTheSequenceAndReadsBack) {
     EXPECT_EQ(sys::clipboard_read_text(), "Xin chào, đảo Orvi");
     EXPECT_FALSE(sys::clipboard_has_exclusion_mark());
     EXPECT_FALSE(sys::clipboard_read_files().has_value());
+}
+
+TEST_F(Win32Clipboard, WaitingForAChangeReturnsTheNewNumberOrTheSameOneAtTheLimit) {
+    auto seen = sys::clipboard_sequence_number();
+    EXPECT_EQ(sys::clipboard_wait_for_change(seen, 5ms, 20ms), seen) << "nothing changed";
+    EXPECT_EQ(sys::clipboard_wait_for_change(seen + 1, 5ms, 0ms), seen) << "already different";
+    auto writer = std::async(std::launch::async, [] { return sys::clipboard_write_text("đổi"); });
+    auto changed = sys::clipboard_wait_for_change(seen, 5ms, 60s);
+    ASSERT_TRUE(writer.get());
+    EXPECT_NE(changed, seen);
 }
 
 TEST_F(Win32Clipboard, ForeignTextIsCutAtItsFirstZeroAndTheExclusionFormatIsSeen) {

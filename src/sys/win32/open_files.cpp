@@ -1,0 +1,295 @@
+// Files read and written through their own handle: open files, checked inputs and checked outputs.
+
+#include "sys/files.h"
+
+#include "sys/win32/file_handle.h"
+#include "sys/win32/wide.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace orvi::sys {
+
+namespace {
+
+HANDLE as_handle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::intptr_t as_value(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+std::string last_error_text() {
+    return win32::error_text(GetLastError());
+}
+
+bool is_missing_error(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// WriteFile takes at most a DWORD per call; large spans go in blocks of 1 GiB.
+constexpr std::size_t write_block = std::size_t{1} << 30;
+
+std::expected<void, std::string> write_handle(HANDLE handle, const void* data, std::size_t size,
+                                              std::uint64_t* written) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD chunk = static_cast<DWORD>(std::min(size - done, write_block));
+        DWORD n = 0;
+        if (!WriteFile(handle, bytes + done, chunk, &n, nullptr))
+            return std::unexpected(last_error_text());
+        done += n;
+        if (written)
+            *written += n;
+    }
+    return {};
+}
+
+// The file's size, or the reason it is refused: only a file on the disk (not a pipe, a console or
+// a device) whose attributes say it is no folder counts as a regular file.
+InputResult inspect_input(HANDLE file, std::uint64_t max_bytes, std::uint64_t& size_out) {
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return {InputOutcome::NotRegular, {}, {}};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return {InputOutcome::Failed, {}, last_error_text()};
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {InputOutcome::NotRegular, {}, {}};
+    size_out = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    if (size_out > max_bytes)
+        return {InputOutcome::TooLarge, {}, {}};
+    return {InputOutcome::Read, {}, {}};
+}
+
+// Opens for reading without waiting: CreateFileW returns at once for a pipe or a device too (they
+// are refused by their type afterwards), and a folder opens only with backup semantics, so that
+// it too is refused as not a regular file rather than with an access error.
+InputResult open_input(const std::filesystem::path& path, std::uint64_t max_bytes, win32::Handle& file,
+                       std::uint64_t& size_out) {
+    file = win32::Handle(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        DWORD code = GetLastError();
+        if (is_missing_error(code))
+            return {InputOutcome::Missing, {}, {}};
+        return {InputOutcome::Failed, {}, win32::error_text(code)};
+    }
+    return inspect_input(file.get(), max_bytes, size_out);
+}
+
+} // namespace
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+        if (m_handle >= 0)
+            CloseHandle(as_handle(m_handle));
+        m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+}
+
+OpenFile::~OpenFile() {
+    if (m_handle >= 0)
+        CloseHandle(as_handle(m_handle));
+}
+
+std::expected<std::size_t, std::string> OpenFile::read_some(std::span<std::uint8_t> dest) {
+    DWORD chunk = static_cast<DWORD>(std::min(dest.size(), write_block));
+    DWORD n = 0;
+    if (!ReadFile(as_handle(m_handle), dest.data(), chunk, &n, nullptr)) {
+        // The write end of a pipe that was closed is the end of the input.
+        if (GetLastError() == ERROR_BROKEN_PIPE)
+            return 0;
+        return std::unexpected(last_error_text());
+    }
+    return n;
+}
+
+std::expected<void, std::string> OpenFile::write_all(std::span<const std::uint8_t> bytes) {
+    return write_handle(as_handle(m_handle), bytes.data(), bytes.size(), nullptr);
+}
+
+std::expected<void, std::string> OpenFile::close() {
+    std::intptr_t handle = std::exchange(m_handle, -1);
+    if (handle < 0)
+        return {};
+    if (!CloseHandle(as_handle(handle)))
+        return std::unexpected(last_error_text());
+    return {};
+}
+
+CreateOpenResult create_and_open_new_file(const std::filesystem::path& path) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            return {CreateOutcome::Exists, {}, {}};
+        return {CreateOutcome::Failed, win32::error_text(code), {}};
+    }
+    return {CreateOutcome::Created, {}, OpenFile(as_value(file))};
+}
+
+std::expected<OpenFile, std::string> open_for_reading(const std::filesystem::path& path) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::unexpected(last_error_text());
+    return OpenFile(as_value(file));
+}
+
+std::expected<OpenFile, std::string> open_for_writing(const std::filesystem::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::unexpected(last_error_text());
+    return OpenFile(as_value(file));
+}
+
+InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    win32::Handle file;
+    std::uint64_t size = 0;
+    InputResult opened = open_input(path, max_bytes, file, size);
+    if (opened.outcome != InputOutcome::Read)
+        return opened;
+    std::string bytes;
+    try {
+        bytes.resize_and_overwrite(static_cast<std::size_t>(size), [](char*, std::size_t n) { return n; });
+    } catch (const std::bad_alloc&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    } catch (const std::length_error&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    }
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            // The file may have grown since its size was taken; read on in blocks, within the limit.
+            if (bytes.size() >= max_bytes) {
+                char probe;
+                DWORD more = 0;
+                if (!ReadFile(file.get(), &probe, 1, &more, nullptr))
+                    return {InputOutcome::Failed, {}, last_error_text()};
+                if (more > 0)
+                    return {InputOutcome::TooLarge, {}, {}};
+                break;
+            }
+            try {
+                bytes.resize(std::min<std::uint64_t>(max_bytes, bytes.size() + 65536));
+            } catch (const std::bad_alloc&) {
+                return {InputOutcome::TooLarge, {}, {}};
+            }
+        }
+        DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - done, write_block));
+        DWORD n = 0;
+        if (!ReadFile(file.get(), bytes.data() + done, chunk, &n, nullptr))
+            return {InputOutcome::Failed, {}, last_error_text()};
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(done);
+    return {InputOutcome::Read, std::move(bytes), {}};
+}
+
+InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    win32::Handle file;
+    std::uint64_t size = 0;
+    return open_input(path, max_bytes, file, size);
+}
+
+std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::unexpected(last_error_text());
+    return OutputFile(as_value(file));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : m_handle(other.m_handle), m_pending(std::move(other.m_pending)), m_written(other.m_written),
+      m_error(std::move(other.m_error)) {
+    other.m_handle = -1;
+}
+
+OutputFile::~OutputFile() {
+    if (m_handle >= 0)
+        CloseHandle(as_handle(m_handle));
+}
+
+std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
+    auto written = write_handle(as_handle(m_handle), bytes.data(), bytes.size(), &m_written);
+    if (!written)
+        m_error = written.error();
+    return written;
+}
+
+std::expected<void, std::string> OutputFile::drain() {
+    auto written = write_all(m_pending);
+    m_pending.clear();
+    return written;
+}
+
+std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
+    constexpr std::size_t block = 1 << 18;
+    if (!m_error.empty())
+        return std::unexpected(m_error);
+    if (m_handle < 0)
+        return std::unexpected(m_error = win32::error_text(ERROR_INVALID_HANDLE));
+    if (m_pending.size() + bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    // A large block goes to the system as it is, after what was gathered before it.
+    if (auto drained = drain(); !drained)
+        return drained;
+    if (bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    return write_all(bytes);
+}
+
+std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
+    if (!m_error.empty())
+        return std::unexpected(m_error);
+    if (m_handle < 0)
+        return std::unexpected(m_error = win32::error_text(ERROR_INVALID_HANDLE));
+    if (auto drained = drain(); !drained)
+        return std::unexpected(drained.error());
+    HANDLE file = as_handle(m_handle);
+    // A full disk or a failing device often shows only here, when the cached data is written.
+    if (sync == Sync::Now && !FlushFileBuffers(file))
+        return std::unexpected(m_error = last_error_text());
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+        return std::unexpected(m_error = last_error_text());
+    if (static_cast<std::uint64_t>(size.QuadPart) != m_written)
+        return std::unexpected(m_error = win32::error_text(ERROR_WRITE_FAULT));
+    m_handle = -1;
+    if (!CloseHandle(file))
+        return std::unexpected(m_error = last_error_text());
+    return m_written;
+}
+
+std::expected<std::uint64_t, std::string> sync_written_file(const std::filesystem::path& path) {
+    // FlushFileBuffers needs a handle open for writing; the file is neither created nor truncated.
+    win32::Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return std::unexpected(last_error_text());
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return std::unexpected(win32::error_text(ERROR_DIRECTORY));
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size))
+        return std::unexpected(last_error_text());
+    if (!FlushFileBuffers(file.get()))
+        return std::unexpected(last_error_text());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+} // namespace orvi::sys

@@ -1,0 +1,134 @@
+// The file facility against the real calls: inputs that are refused before anything is read (a
+// folder, a pipe, a file over the limit), open files, and checked outputs.
+
+#include "sys/files.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <span>
+#include <string>
+
+namespace orvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Win32InputFile, ReadsARegularFileAndRefusesTheRestBeforeReading) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / L"tệp.bin";
+    put(file, std::string("a\0b", 3));
+
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::uint64_t limit;
+        sys::InputOutcome outcome;
+    };
+    const Case cases[] = {
+        {"a regular file", file, 3, sys::InputOutcome::Read},
+        {"a folder", dir.path(), 1 << 20, sys::InputOutcome::NotRegular},
+        {"nothing there", dir.path() / "none", 1 << 20, sys::InputOutcome::Missing},
+        {"over the limit", file, 2, sys::InputOutcome::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys::InputResult read = sys::read_input_file(c.path, c.limit);
+        EXPECT_EQ(read.outcome, c.outcome);
+        EXPECT_EQ(sys::check_input_file(c.path, c.limit).outcome, c.outcome);
+        if (c.outcome == sys::InputOutcome::Read)
+            EXPECT_EQ(read.bytes, std::string("a\0b", 3));
+        else
+            EXPECT_FALSE(sys::input_failure_reason(read).empty());
+    }
+}
+
+TEST(Win32InputFile, APipeWithNoWriterIsRefusedWithoutWaiting) {
+    const wchar_t* name = L"\\\\.\\pipe\\orvi-input-file-test";
+    HANDLE server =
+        CreateNamedPipeW(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    // Run apart, so that a read that waited would hang that thread, not the check below.
+    auto read =
+        std::async(std::launch::async, [name] { return sys::read_input_file(name, 1 << 20).outcome; });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(read.get(), sys::InputOutcome::NotRegular);
+    CloseHandle(server);
+}
+
+TEST(Win32OpenFile, CreatedOnceWrittenReadBackAndRewrittenFromItsStart) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / L"mới.txt";
+    sys::CreateOpenResult created = sys::create_and_open_new_file(file);
+    ASSERT_EQ(created.outcome, sys::CreateOutcome::Created) << created.error;
+    ASSERT_TRUE(created.file.write_all(bytes_of("xin chào")).has_value());
+    ASSERT_TRUE(created.file.close().has_value());
+    EXPECT_EQ(sys::create_and_open_new_file(file).outcome, sys::CreateOutcome::Exists);
+
+    auto writer = sys::open_for_writing(file);
+    ASSERT_TRUE(writer.has_value()) << writer.error();
+    ASSERT_TRUE(writer->write_all(bytes_of("XI")).has_value());
+    ASSERT_TRUE(writer->close().has_value());
+    EXPECT_EQ(contents(file), "XIn chào") << "written from the start, not truncated";
+    EXPECT_FALSE(sys::open_for_writing(dir.path() / "none").has_value());
+
+    auto reader = sys::open_for_reading(file);
+    ASSERT_TRUE(reader.has_value()) << reader.error();
+    std::string back;
+    std::uint8_t buffer[3];
+    while (true) {
+        auto n = reader->read_some(buffer);
+        ASSERT_TRUE(n.has_value()) << n.error();
+        if (*n == 0)
+            break;
+        back.append(reinterpret_cast<const char*>(buffer), *n);
+    }
+    EXPECT_EQ(back, "XIn chào");
+}
+
+TEST(Win32OutputFile, SmallAndLargeWritesArriveInOrderAndTheSizeIsChecked) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / "out.bin";
+    put(file, std::string(1000, 'z'));
+    std::string large(1 << 19, 'L');
+    {
+        auto out = sys::OutputFile::open(file);
+        ASSERT_TRUE(out.has_value()) << out.error();
+        ASSERT_TRUE(out->write("ab").has_value());
+        ASSERT_TRUE(out->write(large).has_value());
+        ASSERT_TRUE(out->write("cd").has_value());
+        auto size = out->finish();
+        ASSERT_TRUE(size.has_value()) << size.error();
+        EXPECT_EQ(*size, large.size() + 4);
+        EXPECT_FALSE(out->write("late").has_value()) << "closed after finish";
+    }
+    EXPECT_EQ(contents(file), "ab" + large + "cd");
+    auto synced = sys::sync_written_file(file);
+    ASSERT_TRUE(synced.has_value()) << synced.error();
+    EXPECT_EQ(*synced, large.size() + 4);
+    EXPECT_FALSE(sys::sync_written_file(dir.path() / "none").has_value());
+    EXPECT_FALSE(sys::OutputFile::open(dir.path() / "no folder" / "x").has_value());
+}
+
+} // namespace
+} // namespace orvi
