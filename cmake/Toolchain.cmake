@@ -14,6 +14,11 @@ add_compile_definitions(POINTERHOLDER_TRANSITION=4)
 
 if(ORVI_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # GCC's flow analysis sees the sanitizers' own checks as uninitialised reads (std::regex and
+    # std::function inside libstdc++ among them); the release tree keeps the warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(ORVI_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
