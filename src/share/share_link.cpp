@@ -1,31 +1,11 @@
 #include "share/share_link.h"
 
 #include "app/input_text.h"
+#include "base/base64url.h"
 
 #include <fmt/format.h>
 
 namespace orvi {
-
-namespace {
-
-constexpr std::string_view base64url_alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-int base64url_value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '-')
-        return 62;
-    if (c == '_')
-        return 63;
-    return -1;
-}
-
-} // namespace
 
 std::string normalize_server_url(std::string_view text) {
     std::string trimmed = trim_white_space(text);
@@ -45,38 +25,15 @@ std::optional<std::pair<std::string, std::string>> split_share_link(std::string_
 }
 
 std::string key_text(const ShareKey& key) {
-    std::string out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (std::uint8_t byte : key) {
-        bits = (bits << 8) | byte;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out.push_back(base64url_alphabet[(bits >> count) & 63]);
-        }
-    }
-    if (count > 0)
-        out.push_back(base64url_alphabet[(bits << (6 - count)) & 63]);
-    return out;
+    return encode_base64url(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
 }
 
 std::optional<ShareKey> decode_key_text(std::string_view text) {
-    std::string bytes;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v = base64url_value(c);
-        if (v < 0)
-            return std::nullopt;
-        bits = (bits << 6) | static_cast<std::uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
     // A single leftover character gives no byte; its bits are dropped like any other leftover.
+    std::optional<std::string> decoded = decode_base64url_text(text);
+    if (!decoded)
+        return std::nullopt;
+    const std::string& bytes = *decoded;
     if (bytes.size() != 32)
         return std::nullopt;
     ShareKey key;

@@ -1,5 +1,6 @@
 #include "update/update_text.h"
 
+#include "base/base64url.h"
 #include "base/utf8.h"
 
 #include <openssl/evp.h>
@@ -49,20 +50,6 @@ std::uint64_t piece_value(std::string_view piece) {
     return value;
 }
 
-int base64url_value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '-')
-        return 62;
-    if (c == '_')
-        return 63;
-    return -1;
-}
-
 } // namespace
 
 std::vector<std::uint64_t> parse_version(std::string_view text) {
@@ -96,22 +83,7 @@ bool version_is_newer(std::string_view offered, std::string_view current) {
 }
 
 std::optional<std::string> decode_base64url(std::string_view text) {
-    text = trim(text);
-    std::string bytes;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v = base64url_value(c);
-        if (v < 0)
-            return std::nullopt;
-        bits = (bits << 6) | static_cast<std::uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
-    return bytes;
+    return decode_base64url_text(trim(text));
 }
 
 std::string hex_lower(std::string_view bytes) {

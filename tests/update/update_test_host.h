@@ -2,6 +2,7 @@
 // What the self-update tests stand on: an Ed25519 key of their own, manifests signed with it, and
 // the loopback update host serving a folder.
 
+#include "base/base64url.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "update/update_text.h"
@@ -16,24 +17,6 @@
 #include <string>
 
 namespace orvi::testing {
-
-inline std::string base64url(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char b : bytes) {
-        bits = (bits << 8) | b;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            text.push_back(alphabet[(bits >> count) & 63]);
-        }
-    }
-    if (count > 0)
-        text.push_back(alphabet[(bits << (6 - count)) & 63]);
-    return text;
-}
 
 inline std::string sha256_hex(std::string_view bytes) {
     unsigned char digest[32];
@@ -57,7 +40,7 @@ public:
         unsigned char raw[32];
         std::size_t n = sizeof raw;
         EVP_PKEY_get_raw_public_key(m_key.get(), raw, &n);
-        return base64url(std::string_view(reinterpret_cast<const char*>(raw), n));
+        return encode_base64url(std::string_view(reinterpret_cast<const char*>(raw), n));
     }
     std::string sign(std::string_view text) const {
         unsigned char sig[64];
@@ -66,7 +49,7 @@ public:
         EVP_DigestSignInit(md, nullptr, nullptr, nullptr, m_key.get());
         EVP_DigestSign(md, sig, &n, reinterpret_cast<const unsigned char*>(text.data()), text.size());
         EVP_MD_CTX_free(md);
-        return base64url(std::string_view(reinterpret_cast<const char*>(sig), n));
+        return encode_base64url(std::string_view(reinterpret_cast<const char*>(sig), n));
     }
     // A manifest whose signature covers "orvi-update|{version}|{sha256 as signed}".
     std::string manifest(const std::string& version, const std::string& url, const std::string& sha256,

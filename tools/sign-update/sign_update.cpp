@@ -6,6 +6,7 @@
 //   sign-update --key KEY.pem --installer Orvi-Setup-0.2.0.run --version 0.2.0
 //               --url https://update.example/Orvi-Setup-0.2.0.run [--notes TEXT] [--out latest.json]
 
+#include "base/base64url.h"
 #include "update/update_text.h"
 
 #include <nlohmann/json.hpp>
@@ -25,24 +26,6 @@ namespace {
 int fail(const std::string& message) {
     std::cerr << "sign-update: " << message << "\n";
     return 1;
-}
-
-std::string base64url(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (unsigned char b : bytes) {
-        bits = (bits << 8) | b;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            text.push_back(alphabet[(bits >> count) & 63]);
-        }
-    }
-    if (count > 0)
-        text.push_back(alphabet[(bits << (6 - count)) & 63]);
-    return text;
 }
 
 } // namespace
@@ -83,13 +66,13 @@ int main(int argc, char** argv) {
         EVP_DigestSign(md.get(), sig, &sig_size, reinterpret_cast<const unsigned char*>(text.data()),
                        text.size()) != 1)
         return fail("signing failed");
-    std::string sig_text = base64url(std::string_view(reinterpret_cast<const char*>(sig), sig_size));
+    std::string sig_text = encode_base64url(std::string_view(reinterpret_cast<const char*>(sig), sig_size));
 
     // The manifest must verify the way the checker verifies it, under the key's public half.
     unsigned char pub[32];
     std::size_t pub_size = sizeof pub;
     EVP_PKEY_get_raw_public_key(key.get(), pub, &pub_size);
-    std::string pub_text = base64url(std::string_view(reinterpret_cast<const char*>(pub), pub_size));
+    std::string pub_text = encode_base64url(std::string_view(reinterpret_cast<const char*>(pub), pub_size));
     if (!orvi::manifest_signature_valid(pub_text, version, sha256, sig_text))
         return fail("the signature does not verify");
 
