@@ -66,13 +66,13 @@ int main(int argc, char** argv) {
         EVP_DigestSign(md.get(), sig, &sig_size, reinterpret_cast<const unsigned char*>(text.data()),
                        text.size()) != 1)
         return fail("signing failed");
-    std::string sig_text = encode_base64url(std::string_view(reinterpret_cast<const char*>(sig), sig_size));
+    std::string sig_text = orvi::encode_base64url(std::string_view(reinterpret_cast<const char*>(sig), sig_size));
 
     // The manifest must verify the way the checker verifies it, under the key's public half.
     unsigned char pub[32];
     std::size_t pub_size = sizeof pub;
     EVP_PKEY_get_raw_public_key(key.get(), pub, &pub_size);
-    std::string pub_text = encode_base64url(std::string_view(reinterpret_cast<const char*>(pub), pub_size));
+    std::string pub_text = orvi::encode_base64url(std::string_view(reinterpret_cast<const char*>(pub), pub_size));
     if (!orvi::manifest_signature_valid(pub_text, version, sha256, sig_text))
         return fail("the signature does not verify");
 
