@@ -42,4 +42,31 @@ std::string input_failure_reason(const InputResult& result) {
     return result.error;
 }
 
+// Small writes are gathered into blocks; the system calls are in each platform's file.
+std::expected<void, std::string> OutputFile::drain() {
+    auto written = write_all(m_pending);
+    m_pending.clear();
+    return written;
+}
+
+std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
+    constexpr std::size_t block = 1 << 18;
+    if (!m_error.empty())
+        return std::unexpected(m_error);
+    if (m_handle < 0)
+        return std::unexpected(m_error = closed_error());
+    if (m_pending.size() + bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    // A large block goes to the system as it is, after what was gathered before it.
+    if (auto drained = drain(); !drained)
+        return drained;
+    if (bytes.size() < block) {
+        m_pending.append(bytes);
+        return {};
+    }
+    return write_all(bytes);
+}
+
 } // namespace orvi::sys

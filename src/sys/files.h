@@ -124,6 +124,8 @@ private:
     explicit OutputFile(std::intptr_t handle) : m_handle(handle) {}
     std::expected<void, std::string> drain();
     std::expected<void, std::string> write_all(std::string_view bytes);
+    // The error of a write after the file was closed.
+    static std::string closed_error();
 
     std::intptr_t m_handle = -1; // the system's descriptor or handle; -1 once closed
     std::string m_pending;

@@ -265,37 +265,13 @@ std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
     return {};
 }
 
-std::expected<void, std::string> OutputFile::drain() {
-    auto written = write_all(m_pending);
-    m_pending.clear();
-    return written;
-}
-
-std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
-    constexpr std::size_t block = 1 << 18;
-    if (!m_error.empty())
-        return std::unexpected(m_error);
-    if (m_handle < 0)
-        return std::unexpected(m_error = std::strerror(EBADF));
-    if (m_pending.size() + bytes.size() < block) {
-        m_pending.append(bytes);
-        return {};
-    }
-    // A large block goes to the system as it is, after what was gathered before it.
-    if (auto drained = drain(); !drained)
-        return drained;
-    if (bytes.size() < block) {
-        m_pending.append(bytes);
-        return {};
-    }
-    return write_all(bytes);
-}
+std::string OutputFile::closed_error() { return std::strerror(EBADF); }
 
 std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
     if (!m_error.empty())
         return std::unexpected(m_error);
     if (m_handle < 0)
-        return std::unexpected(m_error = std::strerror(EBADF));
+        return std::unexpected(m_error = closed_error());
     if (auto drained = drain(); !drained)
         return std::unexpected(drained.error());
     int fd = static_cast<int>(m_handle);
