@@ -7,6 +7,7 @@
 #include "sys/win32/com.h"
 #include "sys/win32/winrt_media_control.h"
 #include "sys/win32/winrt_runtime.h"
+#include "windows/sys/fresh_thread.h"
 #include "windows/sys/wine.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <thread>
 
 namespace orvi {
 namespace {
@@ -23,15 +23,10 @@ using namespace sys::win32;
 using namespace sys::win32::media_control;
 using namespace std::chrono_literals;
 
-// On a thread of its own, which starts outside any apartment, as the media watcher's does.
-template <typename F> void on_fresh_thread(F body) {
-    std::thread(body).join();
-}
-
 TEST(Win32MediaSessions, WineHasNoManagerAndSaysSo) {
     if (!testing::running_under_wine())
         GTEST_SKIP() << "Windows may have a session manager; the next cases cover both";
-    on_fresh_thread([] {
+    testing::on_fresh_thread([] {
         auto manager = sys::open_media_session_manager();
         ASSERT_FALSE(manager.has_value());
         EXPECT_TRUE(manager.error().starts_with("no media session manager: ")) << manager.error();
@@ -40,7 +35,7 @@ TEST(Win32MediaSessions, WineHasNoManagerAndSaysSo) {
 }
 
 TEST(Win32MediaSessions, OpeningLeavesTheApartmentAndNoSessionIsHarmless) {
-    on_fresh_thread([] {
+    testing::on_fresh_thread([] {
         for (int round = 0; round < 3; ++round) {
             auto manager = sys::open_media_session_manager();
             if (!manager) {
@@ -67,7 +62,7 @@ TEST(Win32MediaSessions, OpeningLeavesTheApartmentAndNoSessionIsHarmless) {
 }
 
 TEST(Win32MediaSessions, DeclaredInterfacesAreTheRuntimes) {
-    on_fresh_thread([] {
+    testing::on_fresh_thread([] {
         ComApartment apartment;
         ASSERT_TRUE(apartment.usable());
         auto runtime = WindowsRuntime::load();

@@ -4,6 +4,7 @@
 
 #include "sys/win32/com.h"
 #include "sys/win32/winrt_runtime.h"
+#include "windows/sys/fresh_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <activation.h>
 
 #include <chrono>
-#include <thread>
 
 namespace orvi {
 namespace {
@@ -27,13 +27,8 @@ constexpr IID iid_activation_factory = {
 constexpr IID iid_speech_synthesizer = {
     0xce9f7c76, 0x97f4, 0x4ced, {0xad, 0x68, 0xd5, 0x1c, 0x45, 0x8e, 0x45, 0xc6}};
 
-// On a thread of its own, which starts outside any apartment.
-template <typename F> void on_fresh_thread(F body) {
-    std::thread(body).join();
-}
-
 TEST(Win32WindowsRuntime, ActivatesAClassAndWaitsOnlyOnOperations) {
-    on_fresh_thread([] {
+    testing::on_fresh_thread([] {
         ComApartment apartment;
         ASSERT_TRUE(apartment.usable());
         auto runtime = WindowsRuntime::load();
@@ -52,7 +47,7 @@ TEST(Win32WindowsRuntime, ActivatesAClassAndWaitsOnlyOnOperations) {
 }
 
 TEST(Win32WindowsRuntime, AbsentClassIsAnErrorCode) {
-    on_fresh_thread([] {
+    testing::on_fresh_thread([] {
         ComApartment apartment;
         auto runtime = WindowsRuntime::load();
         ASSERT_TRUE(runtime.has_value()) << runtime.error();
