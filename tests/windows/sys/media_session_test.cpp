@@ -71,9 +71,10 @@ TEST(Win32MediaSessions, DeclaredInterfacesAreTheRuntimes) {
         HRESULT found =
             runtime->activation_factory(manager_class_name, iid_manager_statics, statics.out_void());
         if (found == REGDB_E_CLASSNOTREG || found == CLASS_E_CLASSNOTAVAILABLE) {
-            EXPECT_TRUE(testing::running_under_wine()) << "only Windows before 10 1809 lacks the class";
-            GTEST_SKIP()
-                << "not checked under Wine: it has no GlobalSystemMediaTransportControlsSessionManager";
+            if (testing::running_under_wine())
+                GTEST_SKIP()
+                    << "not checked under Wine: it has no GlobalSystemMediaTransportControlsSessionManager";
+            GTEST_SKIP() << "this Windows (before 10 1809) has no session manager";
         }
         ASSERT_EQ(found, S_OK);
 
