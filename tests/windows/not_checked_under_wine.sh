@@ -5,8 +5,10 @@ cat <<'LIST'
 Not checked under Wine:
   display affinity: SetWindowDisplayAffinity fails under Wine (error 8); the island makes the call
     unless ORVI_ALLOW_CAPTURE is set (frame tests on the scripted window facility)
-  media sessions: Wine has no Windows Runtime media sessions; this build does not reach them yet
-    and shows no session, as the media watcher rules tests show for an absent manager
+  media sessions: Wine has no GlobalSystemMediaTransportControlsSessionManager, so the real
+    sessions (title, artist, playback status, player id, transport controls) are not checked
+    under Wine; there the manager is reported absent and the island shows no session (media
+    session and media watcher tests), the rules on what is read by the portable tests
   files dragged over the island: GLFW receives drops through WM_DROPFILES, which reports no drag
     before the drop
 LIST

@@ -1,5 +1,7 @@
 #include "sys/win32/clipboard_image.h"
 
+#include "sys/win32/com.h"
+
 #include <windows.h>
 
 #include <wincodec.h>
@@ -16,29 +18,6 @@ template <typename T> T read_le(std::span<const std::uint8_t> bytes, std::size_t
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
 }
-
-// Releases a COM interface when it goes.
-template <typename T> struct ComPtr {
-    T* p = nullptr;
-    ComPtr() = default;
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ~ComPtr() {
-        if (p)
-            p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
-
-// COM for this thread, for as long as the object lives.
-struct ComApartment {
-    HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ~ComApartment() {
-        if (SUCCEEDED(result))
-            CoUninitialize();
-    }
-};
 
 } // namespace
 
@@ -144,7 +123,7 @@ std::optional<ClipboardImage> rgba_from_png(std::span<const std::uint8_t> png, s
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()))))
         return std::nullopt;
     ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
+    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                                 decoder.out())))
         return std::nullopt;
     ComPtr<IWICBitmapFrameDecode> frame;
@@ -155,7 +134,7 @@ std::optional<ClipboardImage> rgba_from_png(std::span<const std::uint8_t> png, s
         std::uint64_t(width) * height > max_pixels)
         return std::nullopt;
     ComPtr<IWICBitmapSource> converted;
-    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.p, converted.out())))
+    if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.get(), converted.out())))
         return std::nullopt;
     ClipboardImage image;
     image.width = width;

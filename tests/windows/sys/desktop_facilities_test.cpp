@@ -1,8 +1,7 @@
 // The tray icon, the keyboard hook, the island window's styles and region, and what Wine cannot
-// show (display affinity, hook events, the media runtime), which is skipped there with the reason.
+// show (display affinity, hook events), which is skipped there with the reason.
 
 #include "sys/keyboard_hook.h"
-#include "sys/media_session.h"
 #include "sys/tray.h"
 #include "sys/window.h"
 
@@ -145,14 +144,6 @@ TEST(Win32KeyboardHook, HookIsInstalledAndDoubleCtrlWakes) {
         GTEST_SKIP() << "not checked under Wine: it installs WH_KEYBOARD_LL but does not pass injected "
                         "keys to it; the double-Ctrl rules are tested on the portable detector";
     EXPECT_TRUE(woke);
-}
-
-TEST(Win32MediaSessions, NoSessionWhereTheRuntimeIsAbsent) {
-    auto manager = sys::open_media_session_manager();
-    if (testing::running_under_wine())
-        GTEST_SKIP() << "not checked under Wine: it has no Windows Runtime media sessions; the island "
-                        "shows no session without them, which the media watcher rules tests show";
-    EXPECT_TRUE(manager.has_value());
 }
 
 } // namespace
