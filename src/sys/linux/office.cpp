@@ -68,15 +68,9 @@ std::optional<ProcStat> read_proc_stat(pid_t pid) {
 
 // The environment of the script: ours, with the four variables set over any inherited value.
 std::vector<std::string> script_environment(const OfficeScriptJob& job) {
-    std::string inputs;
-    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
-        if (i > 0)
-            inputs += '|';
-        inputs += job.inputs[i].native();
-    }
     std::vector<std::pair<std::string, std::string>> set = {
         {"ORVI_KIND", job.kind},
-        {"ORVI_IN", inputs},
+        {"ORVI_IN", joined_script_inputs(job)},
         {"ORVI_OUT", job.output.native()},
         {"ORVI_PIDFILE", job.pid_file.native()},
     };
@@ -122,13 +116,6 @@ std::expected<OfficeScript, std::string> OfficeScript::start(const OfficeScriptJ
     auto stat = read_proc_stat(*pid);
     script.m_started = stat ? stat->start_ticks : 0;
     return script;
-}
-
-OfficeScript::OfficeScript(OfficeScript&& other) noexcept
-    : m_process(other.m_process), m_error_pipe(other.m_error_pipe), m_started(other.m_started),
-      m_error_bytes(std::move(other.m_error_bytes)), m_ended(other.m_ended) {
-    other.m_process = -1;
-    other.m_error_pipe = -1;
 }
 
 OfficeScript::~OfficeScript() {

@@ -26,15 +26,9 @@ bool names_variable(std::wstring_view entry, std::wstring_view name) {
 
 // Our environment block with the four variables set over any inherited value.
 std::wstring script_environment(const OfficeScriptJob& job) {
-    std::wstring inputs;
-    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
-        if (i > 0)
-            inputs += L'|';
-        inputs += job.inputs[i].wstring();
-    }
     const std::pair<std::wstring, std::wstring> set[] = {
         {L"ORVI_KIND", win32::to_wide(job.kind)},
-        {L"ORVI_IN", inputs},
+        {L"ORVI_IN", joined_script_inputs(job)},
         {L"ORVI_OUT", job.output.wstring()},
         {L"ORVI_PIDFILE", job.pid_file.wstring()},
     };
@@ -107,13 +101,6 @@ std::expected<OfficeScript, std::string> OfficeScript::start(const OfficeScriptJ
     script.m_process = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(process->release()));
     script.m_error_pipe = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(read_end.release()));
     return script;
-}
-
-OfficeScript::OfficeScript(OfficeScript&& other) noexcept
-    : m_process(other.m_process), m_error_pipe(other.m_error_pipe), m_started(other.m_started),
-      m_error_bytes(std::move(other.m_error_bytes)), m_ended(other.m_ended) {
-    other.m_process = -1;
-    other.m_error_pipe = -1;
 }
 
 OfficeScript::~OfficeScript() {
