@@ -3,8 +3,10 @@
 // sides run as a process of their own (ours is a forked child that starts the image library like
 // the tool does). Prints time ratios (ours / theirs); the target is ≤ 1.2 for each.
 
+#include "bench_support.h"
 #include "docs/image_convert.h"
 #include "docs/pdf_to_png.h"
+#include "pdf_image.h"
 
 #include <fmt/format.h>
 #include <qpdf/QPDF.hh>
@@ -25,7 +27,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::best_seconds;
+using orvi::bench::run_process;
 
 namespace {
 
@@ -77,14 +80,7 @@ void write_document(const fs::path& path, const fs::path& photo) {
             jpeg.append(buffer, n);
         std::fclose(f);
     }
-    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, jpeg);
-    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(4000));
-    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(3000));
-    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle image = orvi::bench::rgb_image(pdf, jpeg, 4000, 3000, "/DCTDecode");
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     std::mt19937 rng(5);
     for (int k = 0; k < 20; ++k) {
@@ -118,43 +114,6 @@ void write_document(const fs::path& path, const fs::path& photo) {
     writer.write();
 }
 
-int wait_child(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int run_process(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return wait_child(pid);
-}
-
-// Our job in a child process of its own; exit status 0 when it succeeded.
-int run_job(const std::function<bool()>& job) {
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(job() ? 0 : 1);
-    return wait_child(pid);
-}
-
-template <typename F> double best_seconds(int rounds, F f) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main() {
@@ -170,7 +129,7 @@ int main() {
     // "Nén ảnh": decode, Lanczos3 to 2560 × 1920, 4:4:4 JPEG at quality 75.
     int status = 0;
     double ours = best_seconds(rounds, [&] {
-        status |= run_job([&] {
+        status |= orvi::bench::run_in_child([&] {
             bool done = orvi::convert_images({photo}, orvi::tool_compress_images).has_value();
             fs::remove(dir / "photo (nén).jpg");
             return done;
@@ -194,7 +153,7 @@ int main() {
     // "PDF sang ảnh": every page at 150 pixels per inch to PNG.
     status = 0;
     double ours_pdf = best_seconds(3, [&] {
-        status |= run_job([&] {
+        status |= orvi::bench::run_in_child([&] {
             auto outcome = orvi::job_pdf_to_png(document);
             if (outcome && !std::getenv("ORVI_BENCH_KEEP"))
                 fs::remove_all(outcome->output);

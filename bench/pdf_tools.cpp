@@ -5,7 +5,9 @@
 // report it done, so qpdf's outputs are synced inside its timing too. Prints size and time ratios
 // (ours / qpdf's); the targets are size ≤ 1 and time ≤ 1.2.
 
+#include "bench_support.h"
 #include "docs/pdf_jobs.h"
+#include "pdf_image.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
@@ -24,7 +26,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::best_seconds;
 
 namespace {
 
@@ -65,13 +67,7 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 2) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 16) + ((x ^ y) & 0xf0));
                 }
-            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, pixels);
-            image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(w));
-            image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(h));
-            image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-            image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            QPDFObjectHandle image = orvi::bench::rgb_image(pdf, pixels, w, h);
             resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
@@ -130,16 +126,6 @@ std::uintmax_t folder_size(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(dir))
         total += entry.file_size();
     return total;
-}
-
-template <typename F> double best_seconds(int rounds, F f) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 //   bench_pdf_view            run everything (needs pdftoppm on PATH)
 //   bench_pdf_view --first F  | --all F | --scroll F   one side of a measurement, as a child
 
+#include "bench_support.h"
+#include "pdf_image.h"
 #include "pdfview/page_render.h"
 #include "pdfview/pdf_viewer.h"
 #include "pdfview/viewer_messages.h"
@@ -31,7 +33,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::Clock;
 
 namespace {
 
@@ -64,13 +66,7 @@ void write_corpus(const fs::path& path, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 3) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 32) + ((x ^ y) & 0xc0));
                 }
-            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, pixels);
-            image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(w));
-            image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(h));
-            image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-            image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            QPDFObjectHandle image = orvi::bench::rgb_image(pdf, pixels, w, h);
             resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
@@ -91,21 +87,9 @@ void write_corpus(const fs::path& path, int pages) {
 // Runs argv as a child process and returns its wall time in seconds (-1 when it failed).
 double timed_run(const std::vector<std::string>& argv) {
     auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    int code = orvi::bench::run_process(argv, orvi::bench::ChildOutput::OutputNull);
+    double seconds = orvi::bench::seconds_since(start);
+    return code == 0 ? seconds : -1;
 }
 
 // The best of `runs` (the machine is shared: the fastest run is the least disturbed).
