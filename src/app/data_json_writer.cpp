@@ -37,6 +37,9 @@ void write_text(std::string& out, std::string_view raw) {
     out += '"';
 }
 
+void write_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void write_u32(std::string& out, std::uint32_t value) { out += fmt::format("{}", value); }
+
 // Writes members and elements one per line; the caller writes the opener and `close` ends it.
 class Block {
 public:
@@ -53,6 +56,19 @@ public:
             m_out += ": ";
         }
     }
+    // One member of an object: its key and its value.
+    void member(std::string_view key, bool value) {
+        item(key);
+        write_bool(m_out, value);
+    }
+    void member(std::string_view key, std::uint32_t value) {
+        item(key);
+        write_u32(m_out, value);
+    }
+    void member(std::string_view key, std::string_view value) {
+        item(key);
+        write_text(m_out, value);
+    }
     void close(char bracket) {
         if (m_count > 0) {
             m_out += '\n';
@@ -68,44 +84,41 @@ private:
     int m_count = 0;
 };
 
-void write_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
-void write_u32(std::string& out, std::uint32_t value) { out += fmt::format("{}", value); }
-
 void write_settings(std::string& out, const Settings& s, int depth) {
     out += '{';
     Block b(out, depth);
-    b.item("auto_dormant"); write_bool(out, s.auto_dormant);
-    b.item("idle_secs"); write_u32(out, s.idle_secs);
-    b.item("share_url"); write_text(out, s.share_url);
-    b.item("share_token"); write_text(out, s.share_token);
-    b.item("share_with_code"); write_bool(out, s.share_with_code);
-    b.item("auto_update"); write_bool(out, s.auto_update);
+    b.member("auto_dormant", s.auto_dormant);
+    b.member("idle_secs", s.idle_secs);
+    b.member("share_url", s.share_url);
+    b.member("share_token", s.share_token);
+    b.member("share_with_code", s.share_with_code);
+    b.member("auto_update", s.auto_update);
     b.close('}');
 }
 
 void write_note(std::string& out, const Note& n, int depth) {
     out += '{';
     Block b(out, depth);
-    b.item("text"); write_text(out, n.text);
-    b.item("done"); write_bool(out, n.done);
+    b.member("text", n.text);
+    b.member("done", n.done);
     b.close('}');
 }
 
 void write_bookmark(std::string& out, const Bookmark& bm, int depth) {
     out += '{';
     Block b(out, depth);
-    b.item("name"); write_text(out, bm.name);
-    b.item("path"); write_text(out, bm.path);
+    b.member("name", bm.name);
+    b.member("path", bm.path);
     b.close('}');
 }
 
 void write_water(std::string& out, const Water& w, int depth) {
     out += '{';
     Block b(out, depth);
-    b.item("goal"); write_u32(out, w.goal);
-    b.item("count"); write_u32(out, w.count);
-    b.item("day"); write_text(out, w.day);
-    b.item("streak"); write_u32(out, w.streak);
+    b.member("goal", w.goal);
+    b.member("count", w.count);
+    b.member("day", w.day);
+    b.member("streak", w.streak);
     b.close('}');
 }
 
