@@ -6,7 +6,7 @@
 #include "bench_support.h"
 #include "docs/image_convert.h"
 #include "docs/pdf_to_png.h"
-#include "pdf_image.h"
+#include "pdf_corpus.h"
 
 #include <fmt/format.h>
 #include <qpdf/QPDF.hh>
@@ -67,11 +67,7 @@ void write_photo(const fs::path& path) {
 
 // 20 pages as office exports look: mostly text, every fourth page with a photo.
 void write_document(const fs::path& path, const fs::path& photo) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    orvi::bench::GeneratedPdf doc;
     std::string jpeg;
     {
         std::FILE* f = std::fopen(photo.c_str(), "rb");
@@ -80,8 +76,7 @@ void write_document(const fs::path& path, const fs::path& photo) {
             jpeg.append(buffer, n);
         std::fclose(f);
     }
-    QPDFObjectHandle image = orvi::bench::rgb_image(pdf, jpeg, 4000, 3000, "/DCTDecode");
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    QPDFObjectHandle image = orvi::bench::rgb_image(doc.pdf, jpeg, 4000, 3000, "/DCTDecode");
     std::mt19937 rng(5);
     for (int k = 0; k < 20; ++k) {
         std::string content = "BT /F1 10 Tf 56 790 Td 13 TL\n";
@@ -90,25 +85,16 @@ void write_document(const fs::path& path, const fs::path& photo) {
                 fmt::format("(Dong {} trang {}: noi dung van ban mau {} de kiem tra ket xuat trang) '\n", l,
                             k, rng() % 100000);
         content += "ET\n";
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", font);
+        QPDFObjectHandle resources = doc.font_resources();
         if (k % 4 == 3) {
             resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content += "q 480 0 0 360 58 300 cm /Im1 Do Q\n";
         }
-        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/Parent", tree);
-        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 595 842]"));
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        kids.appendItem(pdf.makeIndirectObject(page));
+        doc.add_page(resources, content);
     }
-    tree.replaceKey("/Kids", kids);
-    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(20));
-    QPDFWriter writer(pdf, path.c_str());
+    doc.finish();
+    QPDFWriter writer(doc.pdf, path.c_str());
     writer.setStaticID(true);
     writer.setCompressStreams(true);
     writer.write();

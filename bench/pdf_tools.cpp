@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "docs/pdf_jobs.h"
-#include "pdf_image.h"
+#include "pdf_corpus.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
@@ -35,18 +35,11 @@ enum class Corpus { TextHeavy, ImageHeavy, ManyPages, Small, Scan };
 // A document of `pages` pages; its streams are stored uncompressed or at zlib's fastest level,
 // as scanners and office exports often leave them.
 void write_corpus(const fs::path& path, Corpus kind, int pages) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    orvi::bench::GeneratedPdf doc;
     std::mt19937 rng(7);
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (int k = 0; k < pages; ++k) {
         std::string content;
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", font);
+        QPDFObjectHandle resources = doc.font_resources();
         int lines = kind == Corpus::TextHeavy   ? 60
                     : kind == Corpus::ManyPages ? 3
                     : kind == Corpus::Small     ? 10
@@ -67,22 +60,15 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 2) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 16) + ((x ^ y) & 0xf0));
                 }
-            QPDFObjectHandle image = orvi::bench::rgb_image(pdf, pixels, w, h);
+            QPDFObjectHandle image = orvi::bench::rgb_image(doc.pdf, pixels, w, h);
             resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
         }
-        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/Parent", tree);
-        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 595 842]"));
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        kids.appendItem(pdf.makeIndirectObject(page));
+        doc.add_page(resources, content);
     }
-    tree.replaceKey("/Kids", kids);
-    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
-    QPDFWriter writer(pdf, path.c_str());
+    doc.finish();
+    QPDFWriter writer(doc.pdf, path.c_str());
     writer.setStaticID(true);
     // Text stays uncompressed; images are Flate-compressed at level 1; a scan is compressed whole.
     writer.setCompressStreams(kind == Corpus::ImageHeavy || kind == Corpus::Scan);

@@ -9,7 +9,7 @@
 //   bench_pdf_view --first F  | --all F | --scroll F   one side of a measurement, as a child
 
 #include "bench_support.h"
-#include "pdf_image.h"
+#include "pdf_corpus.h"
 #include "pdfview/page_render.h"
 #include "pdfview/pdf_viewer.h"
 #include "pdfview/viewer_messages.h"
@@ -40,17 +40,10 @@ namespace {
 // Text pages with a drawing, and every tenth page a 600 × 600 photo-like image: what reports
 // and scans mix.
 void write_corpus(const fs::path& path, int pages) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    orvi::bench::GeneratedPdf doc;
     std::mt19937 rng(11);
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (int k = 0; k < pages; ++k) {
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", font);
+        QPDFObjectHandle resources = doc.font_resources();
         std::string content = "0.2 0.4 0.8 rg 40 40 200 120 re f 0 g BT /F1 10 Tf 40 800 Td 12 TL\n";
         for (int l = 0; l < 55; ++l)
             content += fmt::format("(Dong {} trang {}: noi dung mau {} cua bao cao hang quy) '\n", l, k + 1,
@@ -66,20 +59,15 @@ void write_corpus(const fs::path& path, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 3) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 32) + ((x ^ y) & 0xc0));
                 }
-            QPDFObjectHandle image = orvi::bench::rgb_image(pdf, pixels, w, h);
+            QPDFObjectHandle image = orvi::bench::rgb_image(doc.pdf, pixels, w, h);
             resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
         }
-        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
-        page.replaceKey("/Parent", tree);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        kids.appendItem(pdf.makeIndirectObject(page));
+        doc.add_page(resources, content);
     }
-    tree.replaceKey("/Kids", kids);
-    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
-    QPDFWriter writer(pdf, path.c_str());
+    doc.finish();
+    QPDFWriter writer(doc.pdf, path.c_str());
     writer.setCompressStreams(true);
     writer.write();
 }

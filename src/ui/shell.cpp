@@ -276,17 +276,7 @@ public:
         int frames = 2; // the first frame places the window
         while (!glfwWindowShouldClose(vp.window)) {
             if (frames > 0) {
-                auto now = Clock::now();
-                // Back-to-back frames advance by the pacing interval; after an idle wait the
-                // first frame does too, so the idle gap never reaches the animations.
-                double dt = frame_interval;
-                if (vp.last_frame) {
-                    double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
-                    if (gap < 2 * frame_interval)
-                        dt = std::max(gap, 1e-4);
-                }
-                vp.last_frame = now;
-                render(vp, app, dt);
+                render(vp, app, frame_step(vp));
                 --frames;
                 continue;
             }
@@ -338,14 +328,7 @@ private:
 
     void render_second_window(SecondWindow& second, const ViewportBody& body) {
         Viewport& vp = second.vp;
-        auto now = Clock::now();
-        double dt = frame_interval;
-        if (vp.last_frame) {
-            double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
-            if (gap < 2 * frame_interval)
-                dt = std::max(gap, 1e-4);
-        }
-        vp.last_frame = now;
+        double dt = frame_step(vp);
 
         glfwMakeContextCurrent(vp.window);
         ImGui::SetCurrentContext(vp.imgui);
@@ -368,6 +351,21 @@ private:
 
         if (frame.commands.focus)
             glfwFocusWindow(vp.window);
+    }
+
+    // The time a frame of the viewport advances by, and the frame noted as its last. Back-to-back
+    // frames advance by the time between them; after an idle wait a frame advances by the pacing
+    // interval, so the idle gap never reaches the animations.
+    static double frame_step(Viewport& vp) {
+        auto now = Clock::now();
+        double dt = frame_interval;
+        if (vp.last_frame) {
+            double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
+            if (gap < 2 * frame_interval)
+                dt = std::max(gap, 1e-4);
+        }
+        vp.last_frame = now;
+        return dt;
     }
 
     // The frame's input in points: ImGui's display and pointer scaled by the window's pixels per
