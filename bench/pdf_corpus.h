@@ -34,6 +34,14 @@ struct GeneratedPdf {
         return resources;
     }
 
+    // Draws `image` into a 500-point square low on the page: its resources name it /Im1, and the
+    // page's content ends with the drawing.
+    static void draw_image(QPDFObjectHandle& resources, const QPDFObjectHandle& image, std::string& content) {
+        resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+        resources.getKey("/XObject").replaceKey("/Im1", image);
+        content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
+    }
+
     // An A4 page drawing `content`.
     void add_page(const QPDFObjectHandle& resources, const std::string& content) {
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();

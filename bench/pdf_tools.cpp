@@ -60,10 +60,7 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 2) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 16) + ((x ^ y) & 0xf0));
                 }
-            QPDFObjectHandle image = orvi::bench::rgb_image(doc.pdf, pixels, w, h);
-            resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
-            resources.getKey("/XObject").replaceKey("/Im1", image);
-            content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
+            doc.draw_image(resources, orvi::bench::rgb_image(doc.pdf, pixels, w, h), content);
         }
         doc.add_page(resources, content);
     }
