@@ -3,8 +3,10 @@
 // sides run as a process of their own (ours is a forked child that starts the image library like
 // the tool does). Prints time ratios (ours / theirs); the target is ≤ 1.2 for each.
 
+#include "bench_support.h"
 #include "docs/image_convert.h"
 #include "docs/pdf_to_png.h"
+#include "pdf_corpus.h"
 
 #include <fmt/format.h>
 #include <qpdf/QPDF.hh>
@@ -25,7 +27,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::best_seconds;
+using orvi::bench::run_process;
 
 namespace {
 
@@ -64,11 +67,7 @@ void write_photo(const fs::path& path) {
 
 // 20 pages as office exports look: mostly text, every fourth page with a photo.
 void write_document(const fs::path& path, const fs::path& photo) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    orvi::bench::GeneratedPdf doc;
     std::string jpeg;
     {
         std::FILE* f = std::fopen(photo.c_str(), "rb");
@@ -77,15 +76,7 @@ void write_document(const fs::path& path, const fs::path& photo) {
             jpeg.append(buffer, n);
         std::fclose(f);
     }
-    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, jpeg);
-    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(4000));
-    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(3000));
-    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    QPDFObjectHandle image = orvi::bench::rgb_image(doc.pdf, jpeg, 4000, 3000, "/DCTDecode");
     std::mt19937 rng(5);
     for (int k = 0; k < 20; ++k) {
         std::string content = "BT /F1 10 Tf 56 790 Td 13 TL\n";
@@ -94,65 +85,19 @@ void write_document(const fs::path& path, const fs::path& photo) {
                 fmt::format("(Dong {} trang {}: noi dung van ban mau {} de kiem tra ket xuat trang) '\n", l,
                             k, rng() % 100000);
         content += "ET\n";
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", font);
+        QPDFObjectHandle resources = doc.font_resources();
         if (k % 4 == 3) {
             resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
             resources.getKey("/XObject").replaceKey("/Im1", image);
             content += "q 480 0 0 360 58 300 cm /Im1 Do Q\n";
         }
-        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/Parent", tree);
-        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 595 842]"));
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        kids.appendItem(pdf.makeIndirectObject(page));
+        doc.add_page(resources, content);
     }
-    tree.replaceKey("/Kids", kids);
-    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(20));
-    QPDFWriter writer(pdf, path.c_str());
+    doc.finish();
+    QPDFWriter writer(doc.pdf, path.c_str());
     writer.setStaticID(true);
     writer.setCompressStreams(true);
     writer.write();
-}
-
-int wait_child(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int run_process(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return wait_child(pid);
-}
-
-// Our job in a child process of its own; exit status 0 when it succeeded.
-int run_job(const std::function<bool()>& job) {
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(job() ? 0 : 1);
-    return wait_child(pid);
-}
-
-template <typename F> double best_seconds(int rounds, F f) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace
@@ -170,7 +115,7 @@ int main() {
     // "Nén ảnh": decode, Lanczos3 to 2560 × 1920, 4:4:4 JPEG at quality 75.
     int status = 0;
     double ours = best_seconds(rounds, [&] {
-        status |= run_job([&] {
+        status |= orvi::bench::run_in_child([&] {
             bool done = orvi::convert_images({photo}, orvi::tool_compress_images).has_value();
             fs::remove(dir / "photo (nén).jpg");
             return done;
@@ -194,7 +139,7 @@ int main() {
     // "PDF sang ảnh": every page at 150 pixels per inch to PNG.
     status = 0;
     double ours_pdf = best_seconds(3, [&] {
-        status |= run_job([&] {
+        status |= orvi::bench::run_in_child([&] {
             auto outcome = orvi::job_pdf_to_png(document);
             if (outcome && !std::getenv("ORVI_BENCH_KEEP"))
                 fs::remove_all(outcome->output);

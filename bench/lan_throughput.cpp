@@ -16,6 +16,8 @@
 #include "net/lan_receive.h"
 #include "net/lan_send.h"
 
+#include "bench_support.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,13 +37,10 @@
 
 using namespace orvi;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::Clock;
+using orvi::bench::seconds_since;
 
 namespace {
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string quoted(const fs::path& path) {
     std::string out = "'";

@@ -3,6 +3,7 @@
 // one warm profile, measured in the same run on the same corpus. Prints both times and the ratio
 // (side by side / sequential); the target is below 0.5.
 
+#include "bench_support.h"
 #include "docs/office_jobs.h"
 
 #include <fmt/format.h>
@@ -19,29 +20,15 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::Clock;
+using orvi::bench::seconds_since;
 
 namespace {
 
 constexpr int file_count = 10;
 
 int run(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return orvi::bench::run_process(argv, orvi::bench::ChildOutput::AllNull);
 }
 
 // A report of a few pages: headings, paragraphs of Vietnamese text and a table.
@@ -65,10 +52,6 @@ std::string flat_report() {
         xml += "</table:table>";
     }
     return xml + "</office:text></office:body></office:document>\n";
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 } // namespace

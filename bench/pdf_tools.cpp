@@ -5,7 +5,9 @@
 // report it done, so qpdf's outputs are synced inside its timing too. Prints size and time ratios
 // (ours / qpdf's); the targets are size ≤ 1 and time ≤ 1.2.
 
+#include "bench_support.h"
 #include "docs/pdf_jobs.h"
+#include "pdf_corpus.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
@@ -24,7 +26,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::best_seconds;
 
 namespace {
 
@@ -33,18 +35,11 @@ enum class Corpus { TextHeavy, ImageHeavy, ManyPages, Small, Scan };
 // A document of `pages` pages; its streams are stored uncompressed or at zlib's fastest level,
 // as scanners and office exports often leave them.
 void write_corpus(const fs::path& path, Corpus kind, int pages) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    orvi::bench::GeneratedPdf doc;
     std::mt19937 rng(7);
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (int k = 0; k < pages; ++k) {
         std::string content;
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", font);
+        QPDFObjectHandle resources = doc.font_resources();
         int lines = kind == Corpus::TextHeavy   ? 60
                     : kind == Corpus::ManyPages ? 3
                     : kind == Corpus::Small     ? 10
@@ -65,28 +60,12 @@ void write_corpus(const fs::path& path, Corpus kind, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 2) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 16) + ((x ^ y) & 0xf0));
                 }
-            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, pixels);
-            image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(w));
-            image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(h));
-            image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-            image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
-            resources.getKey("/XObject").replaceKey("/Im1", image);
-            content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
+            doc.draw_image(resources, orvi::bench::rgb_image(doc.pdf, pixels, w, h), content);
         }
-        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/Parent", tree);
-        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 595 842]"));
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        kids.appendItem(pdf.makeIndirectObject(page));
+        doc.add_page(resources, content);
     }
-    tree.replaceKey("/Kids", kids);
-    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
-    QPDFWriter writer(pdf, path.c_str());
+    doc.finish();
+    QPDFWriter writer(doc.pdf, path.c_str());
     writer.setStaticID(true);
     // Text stays uncompressed; images are Flate-compressed at level 1; a scan is compressed whole.
     writer.setCompressStreams(kind == Corpus::ImageHeavy || kind == Corpus::Scan);
@@ -130,16 +109,6 @@ std::uintmax_t folder_size(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(dir))
         total += entry.file_size();
     return total;
-}
-
-template <typename F> double best_seconds(int rounds, F f) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 //   bench_pdf_view            run everything (needs pdftoppm on PATH)
 //   bench_pdf_view --first F  | --all F | --scroll F   one side of a measurement, as a child
 
+#include "bench_support.h"
+#include "pdf_corpus.h"
 #include "pdfview/page_render.h"
 #include "pdfview/pdf_viewer.h"
 #include "pdfview/viewer_messages.h"
@@ -31,24 +33,17 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using orvi::bench::Clock;
 
 namespace {
 
 // Text pages with a drawing, and every tenth page a 600 × 600 photo-like image: what reports
 // and scans mix.
 void write_corpus(const fs::path& path, int pages) {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
-    QPDFObjectHandle font = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    orvi::bench::GeneratedPdf doc;
     std::mt19937 rng(11);
-    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (int k = 0; k < pages; ++k) {
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/Font", QPDFObjectHandle::newDictionary());
-        resources.getKey("/Font").replaceKey("/F1", font);
+        QPDFObjectHandle resources = doc.font_resources();
         std::string content = "0.2 0.4 0.8 rg 40 40 200 120 re f 0 g BT /F1 10 Tf 40 800 Td 12 TL\n";
         for (int l = 0; l < 55; ++l)
             content += fmt::format("(Dong {} trang {}: noi dung mau {} cua bao cao hang quy) '\n", l, k + 1,
@@ -64,26 +59,12 @@ void write_corpus(const fs::path& path, int pages) {
                     pixels[at + 1] = static_cast<char>((y * 3) & 0xff);
                     pixels[at + 2] = static_cast<char>((rng() % 32) + ((x ^ y) & 0xc0));
                 }
-            QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, pixels);
-            image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(w));
-            image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(h));
-            image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-            image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
-            resources.getKey("/XObject").replaceKey("/Im1", image);
-            content += "q 500 0 0 500 50 150 cm /Im1 Do Q\n";
+            doc.draw_image(resources, orvi::bench::rgb_image(doc.pdf, pixels, w, h), content);
         }
-        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
-        page.replaceKey("/Parent", tree);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-        kids.appendItem(pdf.makeIndirectObject(page));
+        doc.add_page(resources, content);
     }
-    tree.replaceKey("/Kids", kids);
-    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(pages));
-    QPDFWriter writer(pdf, path.c_str());
+    doc.finish();
+    QPDFWriter writer(doc.pdf, path.c_str());
     writer.setCompressStreams(true);
     writer.write();
 }
@@ -91,21 +72,9 @@ void write_corpus(const fs::path& path, int pages) {
 // Runs argv as a child process and returns its wall time in seconds (-1 when it failed).
 double timed_run(const std::vector<std::string>& argv) {
     auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    int code = orvi::bench::run_process(argv, orvi::bench::ChildOutput::OutputNull);
+    double seconds = orvi::bench::seconds_since(start);
+    return code == 0 ? seconds : -1;
 }
 
 // The best of `runs` (the machine is shared: the fastest run is the least disturbed).

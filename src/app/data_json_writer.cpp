@@ -37,10 +37,16 @@ void write_text(std::string& out, std::string_view raw) {
     out += '"';
 }
 
-// Writes members and elements one per line; the caller writes the opener and `close` ends it.
+void write_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void write_u32(std::string& out, std::uint32_t value) { out += fmt::format("{}", value); }
+
+// An object ('{') or list ('[') written one member or element per line; `close` ends it.
 class Block {
 public:
-    Block(std::string& out, int depth) : m_out(out), m_depth(depth) {}
+    Block(std::string& out, int depth, char opener)
+        : m_out(out), m_depth(depth), m_closer(opener == '[' ? ']' : '}') {
+        m_out += opener;
+    }
 
     // Starts the next member ("key": ) or element on a line of its own.
     void item(std::string_view key = {}) {
@@ -53,72 +59,78 @@ public:
             m_out += ": ";
         }
     }
-    void close(char bracket) {
+    // One member of an object: its key and its value.
+    void member(std::string_view key, bool value) {
+        item(key);
+        write_bool(m_out, value);
+    }
+    void member(std::string_view key, std::uint32_t value) {
+        item(key);
+        write_u32(m_out, value);
+    }
+    void member(std::string_view key, std::string_view value) {
+        item(key);
+        write_text(m_out, value);
+    }
+    void close() {
         if (m_count > 0) {
             m_out += '\n';
             m_out.append(2 * static_cast<std::size_t>(m_depth), ' ');
         }
-        m_out += bracket;
+        m_out += m_closer;
     }
     int inner() const { return m_depth + 1; }
 
 private:
     std::string& m_out;
     int m_depth;
+    char m_closer;
     int m_count = 0;
 };
 
-void write_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
-void write_u32(std::string& out, std::uint32_t value) { out += fmt::format("{}", value); }
-
 void write_settings(std::string& out, const Settings& s, int depth) {
-    out += '{';
-    Block b(out, depth);
-    b.item("auto_dormant"); write_bool(out, s.auto_dormant);
-    b.item("idle_secs"); write_u32(out, s.idle_secs);
-    b.item("share_url"); write_text(out, s.share_url);
-    b.item("share_token"); write_text(out, s.share_token);
-    b.item("share_with_code"); write_bool(out, s.share_with_code);
-    b.item("auto_update"); write_bool(out, s.auto_update);
-    b.close('}');
+    Block b(out, depth, '{');
+    b.member("auto_dormant", s.auto_dormant);
+    b.member("idle_secs", s.idle_secs);
+    b.member("share_url", s.share_url);
+    b.member("share_token", s.share_token);
+    b.member("share_with_code", s.share_with_code);
+    b.member("auto_update", s.auto_update);
+    b.close();
 }
 
 void write_note(std::string& out, const Note& n, int depth) {
-    out += '{';
-    Block b(out, depth);
-    b.item("text"); write_text(out, n.text);
-    b.item("done"); write_bool(out, n.done);
-    b.close('}');
+    Block b(out, depth, '{');
+    b.member("text", n.text);
+    b.member("done", n.done);
+    b.close();
 }
 
 void write_bookmark(std::string& out, const Bookmark& bm, int depth) {
-    out += '{';
-    Block b(out, depth);
-    b.item("name"); write_text(out, bm.name);
-    b.item("path"); write_text(out, bm.path);
-    b.close('}');
+    Block b(out, depth, '{');
+    b.member("name", bm.name);
+    b.member("path", bm.path);
+    b.close();
 }
 
 void write_water(std::string& out, const Water& w, int depth) {
-    out += '{';
-    Block b(out, depth);
-    b.item("goal"); write_u32(out, w.goal);
-    b.item("count"); write_u32(out, w.count);
-    b.item("day"); write_text(out, w.day);
-    b.item("streak"); write_u32(out, w.streak);
-    b.close('}');
+    Block b(out, depth, '{');
+    b.member("goal", w.goal);
+    b.member("count", w.count);
+    b.member("day", w.day);
+    b.member("streak", w.streak);
+    b.close();
 }
 
 // An empty list closes on its opener's line: "[]".
 template <typename T, typename WriteElement>
 void write_list(std::string& out, const std::vector<T>& items, int depth, WriteElement write_element) {
-    out += '[';
-    Block b(out, depth);
+    Block b(out, depth, '[');
     for (const T& item : items) {
         b.item();
         write_element(out, item, b.inner());
     }
-    b.close(']');
+    b.close();
 }
 
 } // namespace
@@ -126,15 +138,14 @@ void write_list(std::string& out, const std::vector<T>& items, int depth, WriteE
 std::string serialize_data(const Data& data) {
     std::string out;
     out.reserve(512);
-    out += '{';
-    Block root(out, 0);
+    Block root(out, 0, '{');
     root.item("settings"); write_settings(out, data.settings, root.inner());
     root.item("notes"); write_list(out, data.notes, root.inner(), write_note);
     root.item("bookmarks"); write_list(out, data.bookmarks, root.inner(), write_bookmark);
     root.item("pins"); write_list(out, data.pins, root.inner(),
                                   [](std::string& o, const std::string& pin, int) { write_text(o, pin); });
     root.item("water"); write_water(out, data.water, root.inner());
-    root.close('}');
+    root.close();
     return out;
 }
 

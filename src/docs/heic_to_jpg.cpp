@@ -5,6 +5,7 @@
 #include "docs/heif_container.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"
+#include "docs/job_input.h"
 #include "docs/output_path.h"
 #include "sys/files.h"
 
@@ -101,11 +102,9 @@ void keep_modification_time(const fs::path& source, const fs::path& output) {
 }
 
 std::expected<Converted, std::string> convert_one(const fs::path& path) {
-    sys::ReadResult read = sys::read_whole_file(path);
-    if (read.outcome == sys::ReadOutcome::Missing)
-        return std::unexpected(std::generic_category().message(ENOENT));
-    if (read.outcome != sys::ReadOutcome::Read)
-        return std::unexpected(read.error);
+    sys::InputResult read = sys::read_input_file(path, max_job_input_bytes);
+    if (read.outcome != sys::InputOutcome::Read)
+        return std::unexpected(sys::input_failure_reason(read));
     const std::string& file = read.bytes;
     if (!heif_decoder_present() || !is_heif(file))
         return std::unexpected(std::string(heif_missing_text));

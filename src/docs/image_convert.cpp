@@ -4,6 +4,7 @@
 #include "base/fs_path.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"
+#include "docs/job_input.h"
 #include "docs/output_path.h"
 #include "sys/files.h"
 
@@ -103,11 +104,9 @@ std::expected<Converted, std::string> convert_one(const fs::path& path, DocTool 
     };
     // Read as one regular file (never a device or a pipe that could block the job); the bytes stay
     // alive while the pipeline decodes them.
-    sys::ReadResult read = sys::read_whole_file(path);
-    if (read.outcome == sys::ReadOutcome::Missing)
-        return fail(std::generic_category().message(ENOENT));
-    if (read.outcome != sys::ReadOutcome::Read)
-        return fail(read.error);
+    sys::InputResult read = sys::read_input_file(path, max_job_input_bytes);
+    if (read.outcome != sys::InputOutcome::Read)
+        return fail(sys::input_failure_reason(read));
     auto opened = open_image_buffer(read.bytes, Access::Sequential);
     if (!opened)
         return fail(opened.error());

@@ -4,6 +4,7 @@
 #include "base/fs_path.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"
+#include "docs/job_input.h"
 #include "docs/new_pdf_writer.h"
 #include "docs/output_path.h"
 #include "sys/files.h"
@@ -58,12 +59,6 @@ ImagePlacement image_placement(std::uint32_t w, std::uint32_t h) {
 }
 
 namespace {
-
-std::string os_read_error(const sys::ReadResult& read) {
-    if (read.outcome == sys::ReadOutcome::Missing)
-        return std::generic_category().message(ENOENT);
-    return read.error;
-}
 
 std::expected<std::string, std::string> deflate_level6(std::string_view data) {
     uLongf length = compressBound(static_cast<uLong>(data.size()));
@@ -178,7 +173,8 @@ std::uint32_t PageBuilder::add_page(std::uint32_t w, std::uint32_t h, bool soft_
     ImagePlacement at = image_placement(w, h);
     m_pdf.add_object(k, fmt::format("<< /Type /Page /MediaBox [0 0 {} {}] /Parent 2 0 R /Contents {} 0 R"
                                     " /Resources << /XObject << /Im {} 0 R >> >> >>",
-                                    new_pdf_number(at.page_width), new_pdf_number(at.page_height), k + 2, k + 1));
+                                    new_pdf_number(at.page_width), new_pdf_number(at.page_height), k + 2,
+                                    k + 1));
     std::string content = fmt::format("q\n{} 0 0 {} {} {} cm\n/Im Do\nQ\n", new_pdf_number(at.a),
                                       new_pdf_number(at.d), new_pdf_number(at.e), new_pdf_number(at.f));
     m_pdf.add_stream(k + 2, "", content);
@@ -203,9 +199,9 @@ JobOutcome job_images_to_pdf(const std::vector<fs::path>& images) {
     PageBuilder pages(pdf);
     std::string kids;
     for (const fs::path& path : images) {
-        sys::ReadResult read = sys::read_whole_file(path);
-        if (read.outcome != sys::ReadOutcome::Read)
-            return std::unexpected(os_read_error(read));
+        sys::InputResult read = sys::read_input_file(path, max_job_input_bytes);
+        if (read.outcome != sys::InputOutcome::Read)
+            return std::unexpected(sys::input_failure_reason(read));
         auto page = pages.add(path, read.bytes);
         if (!page)
             return std::unexpected(page.error());

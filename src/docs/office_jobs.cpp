@@ -40,10 +40,8 @@ write_office_output(const fs::path& dir, std::string_view stem, std::string_view
     Produced made = produce(pending.path());
     if (!made)
         return std::unexpected(made.error());
-    std::error_code ec;
-    auto status = fs::symlink_status(pending.path(), ec);
-    std::uint64_t size = file_size_of(pending.path());
-    if (ec || status.type() != fs::file_type::regular || size == 0)
+    std::uint64_t size = office_output_size(pending.path());
+    if (size == 0)
         return std::unexpected(std::string(office_no_run_text));
     pending.keep();
     return WrittenOutput{pending.path(), size, std::move(*made)};
@@ -80,8 +78,7 @@ Produced libreoffice_to_pdf(const fs::path& source, const fs::path& output, cons
 
     fs::path converted = *folder / source.stem();
     converted += ".pdf";
-    auto status = fs::symlink_status(converted, ec);
-    if (*exit_code != 0 || ec || status.type() != fs::file_type::regular || file_size_of(converted) == 0)
+    if (*exit_code != 0 || office_output_size(converted) == 0)
         return fail();
     fs::copy_file(converted, output, fs::copy_options::overwrite_existing, ec);
     if (ec)

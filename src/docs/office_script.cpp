@@ -74,16 +74,16 @@ std::optional<std::uint32_t> read_recorded_pid(const fs::path& pid_file) {
     return parse_u32(trim_ascii(text));
 }
 
-bool output_written(const fs::path& output) {
+} // namespace
+
+std::uint64_t office_output_size(const fs::path& output) {
     std::error_code ec;
     auto status = fs::symlink_status(output, ec);
     if (ec || status.type() != fs::file_type::regular)
-        return false;
+        return 0;
     auto size = fs::file_size(output, ec);
-    return !ec && size > 0;
+    return ec ? 0 : static_cast<std::uint64_t>(size);
 }
-
-} // namespace
 
 std::uint64_t office_timeout_seconds(const char* value) {
     if (!value)
@@ -161,7 +161,7 @@ std::expected<void, std::string> run_office_script(std::string_view kind, const 
         if (*state) {
             remove_script_leftovers(pid_file);
             const sys::OfficeScriptEnd& end = **state;
-            if (end.exit_code == 0 && output_written(output))
+            if (end.exit_code == 0 && office_output_size(output) > 0)
                 return {};
             return std::unexpected(office_script_error_text(end.standard_error));
         }

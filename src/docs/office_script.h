@@ -22,6 +22,10 @@ std::expected<void, std::string> run_office_script(std::string_view kind,
                                                    const std::vector<std::filesystem::path>& inputs,
                                                    const std::filesystem::path& output);
 
+// The size of what Office wrote at `output`: 0 unless it is a regular file (not a link) holding at
+// least one byte, the only kind of result an Office job keeps.
+std::uint64_t office_output_size(const std::filesystem::path& output);
+
 // The seconds a script may run, from ORVI_OFFICE_TIMEOUT's value: an unsigned decimal integer with
 // an optional leading "+"; none, empty, negative, malformed or too large for 64 bits means 240.
 std::uint64_t office_timeout_seconds(const char* value);

@@ -3,6 +3,7 @@
 #include "base/fs_path.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"
+#include "docs/job_input.h"
 #include "docs/output_path.h"
 #include "docs/pdf_document.h"
 #include "sys/files.h"
@@ -177,13 +178,13 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
 JobOutcome job_pdf_to_png(const fs::path& pdf) {
     ImageThreadScope scope;
     quiet_poppler();
-    sys::ReadResult read = sys::read_whole_file(pdf);
-    if (read.outcome == sys::ReadOutcome::Missing)
-        return std::unexpected(std::generic_category().message(ENOENT));
-    if (read.outcome != sys::ReadOutcome::Read)
-        return std::unexpected(read.error);
-    if (read.bytes.size() > static_cast<std::size_t>(INT_MAX))
+    // poppler takes the document's size as an int.
+    static_assert(max_job_input_bytes <= static_cast<std::uint64_t>(INT_MAX));
+    sys::InputResult read = sys::read_input_file(pdf, max_job_input_bytes);
+    if (read.outcome == sys::InputOutcome::TooLarge)
         return std::unexpected(fmt::format("Không đọc được {}: file quá lớn", path_to_utf8(pdf)));
+    if (read.outcome != sys::InputOutcome::Read)
+        return std::unexpected(sys::input_failure_reason(read));
 
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(read.bytes.data(), static_cast<int>(read.bytes.size())));

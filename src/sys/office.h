@@ -77,6 +77,9 @@ std::expected<int, std::string> run_libreoffice_to_pdf(const std::filesystem::pa
 // The text's UTF-16 code units, each low byte first (beyond U+FFFF as surrogate pairs).
 std::string utf16le_bytes(std::string_view text);
 
+// ORVI_IN's value: the inputs' native paths joined with "|".
+std::filesystem::path::string_type joined_script_inputs(const OfficeScriptJob& job);
+
 // PowerShell's arguments that run `script`: "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
 // "Bypass", "-EncodedCommand" and the Base64 text (standard alphabet, padded) of its UTF-16LE bytes.
 std::vector<std::string> powershell_script_arguments(std::string_view script);

@@ -38,6 +38,24 @@ std::string base64(std::string_view bytes) {
 
 } // namespace
 
+std::filesystem::path::string_type joined_script_inputs(const OfficeScriptJob& job) {
+    std::filesystem::path::string_type inputs;
+    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
+        if (i > 0)
+            inputs += '|';
+        inputs += job.inputs[i].native();
+    }
+    return inputs;
+}
+
+// The moved-from script owns nothing, so its destructor neither stops nor closes anything.
+OfficeScript::OfficeScript(OfficeScript&& other) noexcept
+    : m_process(other.m_process), m_error_pipe(other.m_error_pipe), m_started(other.m_started),
+      m_error_bytes(std::move(other.m_error_bytes)), m_ended(other.m_ended) {
+    other.m_process = -1;
+    other.m_error_pipe = -1;
+}
+
 std::vector<std::string> powershell_script_arguments(std::string_view script) {
     return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
             "Bypass",     "-EncodedCommand", base64(utf16le_bytes(script))};

@@ -241,28 +241,8 @@ public:
         }
         ImGui_ImplGlfw_NewFrame();
 
-        ImGuiIO& io = ImGui::GetIO();
-        float p = pixels_per_point(vp.window);
-        io.DisplaySize = ImVec2(io.DisplaySize.x / p, io.DisplaySize.y / p);
-        io.DisplayFramebufferScale =
-            ImVec2(io.DisplayFramebufferScale.x * p, io.DisplayFramebufferScale.y * p);
-        bool has_pointer = io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2;
-        if (has_pointer)
-            io.MousePos = ImVec2(io.MousePos.x / p, io.MousePos.y / p);
-        io.DeltaTime = static_cast<float>(dt);
-
-        Frame frame;
-        frame.time = glfwGetTime() - m_start;
-        frame.dt = static_cast<float>(dt);
-        frame.pixels_per_point = p;
-        if (has_pointer)
-            frame.pointer = io.MousePos;
-        frame.native = native_of(vp.window);
+        Frame frame = start_frame(vp, dt);
         frame.files_hovered = vp.dragging;
-        frame.dropped = std::move(vp.drops);
-        vp.drops.clear();
-        frame.monitor = primary_monitor();
-        frame.repaint = m_repaint;
         for (auto& [id, second] : m_second)
             second->shown = false;
         frame.viewport_host = [this, &vp](const ViewportOptions& options, const ViewportBody& body) {
@@ -273,14 +253,7 @@ public:
         app.update(frame);
         ImGui::Render();
 
-        int fb_w = 0, fb_h = 0;
-        glfwGetFramebufferSize(vp.window, &fb_w, &fb_h);
-        glViewport(0, 0, fb_w, fb_h);
-        auto clear = app.clear_color();
-        glClearColor(clear[0], clear[1], clear[2], clear[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        glfwSwapBuffers(vp.window);
+        present(vp, app.clear_color());
 
         if (frame.commands.mouse_passthrough && frame.native)
             sys::window_set_mouse_passthrough(*frame.native, *frame.commands.mouse_passthrough);
@@ -303,17 +276,7 @@ public:
         int frames = 2; // the first frame places the window
         while (!glfwWindowShouldClose(vp.window)) {
             if (frames > 0) {
-                auto now = Clock::now();
-                // Back-to-back frames advance by the pacing interval; after an idle wait the
-                // first frame does too, so the idle gap never reaches the animations.
-                double dt = frame_interval;
-                if (vp.last_frame) {
-                    double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
-                    if (gap < 2 * frame_interval)
-                        dt = std::max(gap, 1e-4);
-                }
-                vp.last_frame = now;
-                render(vp, app, dt);
+                render(vp, app, frame_step(vp));
                 --frames;
                 continue;
             }
@@ -365,14 +328,7 @@ private:
 
     void render_second_window(SecondWindow& second, const ViewportBody& body) {
         Viewport& vp = second.vp;
-        auto now = Clock::now();
-        double dt = frame_interval;
-        if (vp.last_frame) {
-            double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
-            if (gap < 2 * frame_interval)
-                dt = std::max(gap, 1e-4);
-        }
-        vp.last_frame = now;
+        double dt = frame_step(vp);
 
         glfwMakeContextCurrent(vp.window);
         ImGui::SetCurrentContext(vp.imgui);
@@ -383,6 +339,38 @@ private:
         }
         ImGui_ImplGlfw_NewFrame();
 
+        Frame frame = start_frame(vp, dt);
+        frame.close_requested = glfwWindowShouldClose(vp.window);
+        glfwSetWindowShouldClose(vp.window, GLFW_FALSE);
+
+        ImGui::NewFrame();
+        body(frame);
+        ImGui::Render();
+
+        present(vp, {0.08f, 0.09f, 0.12f, 1.0f});
+
+        if (frame.commands.focus)
+            glfwFocusWindow(vp.window);
+    }
+
+    // The time a frame of the viewport advances by, and the frame noted as its last. Back-to-back
+    // frames advance by the time between them; after an idle wait a frame advances by the pacing
+    // interval, so the idle gap never reaches the animations.
+    static double frame_step(Viewport& vp) {
+        auto now = Clock::now();
+        double dt = frame_interval;
+        if (vp.last_frame) {
+            double gap = std::chrono::duration<double>(now - *vp.last_frame).count();
+            if (gap < 2 * frame_interval)
+                dt = std::max(gap, 1e-4);
+        }
+        vp.last_frame = now;
+        return dt;
+    }
+
+    // The frame's input in points: ImGui's display and pointer scaled by the window's pixels per
+    // point, and what the viewport gathered since its last frame.
+    Frame start_frame(Viewport& vp, double dt) {
         ImGuiIO& io = ImGui::GetIO();
         float p = pixels_per_point(vp.window);
         io.DisplaySize = ImVec2(io.DisplaySize.x / p, io.DisplaySize.y / p);
@@ -404,23 +392,18 @@ private:
         vp.drops.clear();
         frame.monitor = primary_monitor();
         frame.repaint = m_repaint;
-        frame.close_requested = glfwWindowShouldClose(vp.window);
-        glfwSetWindowShouldClose(vp.window, GLFW_FALSE);
+        return frame;
+    }
 
-        ImGui::NewFrame();
-        body(frame);
-        ImGui::Render();
-
+    // Draws ImGui's output over the clear colour and shows it.
+    static void present(Viewport& vp, const std::array<float, 4>& clear) {
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(vp.window, &fb_w, &fb_h);
         glViewport(0, 0, fb_w, fb_h);
-        glClearColor(0.08f, 0.09f, 0.12f, 1.0f);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(vp.window);
-
-        if (frame.commands.focus)
-            glfwFocusWindow(vp.window);
     }
 
     void close_unshown_second_windows(Viewport& main) {

@@ -1,10 +1,14 @@
 // Document jobs on inputs that are damaged, deep, special or huge: each fails with its text or
 // succeeds, and none crashes, hangs, or leaves or misplaces an output.
 
+#include "docs/heic_to_jpg.h"
+#include "docs/image_convert.h"
+#include "docs/images_to_pdf.h"
 #include "docs/job_input.h"
 #include "docs/pdf_document.h"
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_limits.h"
+#include "docs/pdf_to_png.h"
 #include "docs/word_document.h"
 
 #include "docs/pdf_fixtures.h"
@@ -56,6 +60,34 @@ TEST(HostileInput, OnlySpecialFilesAreRefusedAtOnce) {
             auto result = job.run(dir / name);
             ASSERT_FALSE(result) << name << " " << job.name;
             EXPECT_EQ(result.error(), unreadable(dir / name, reason)) << job.name;
+        }
+    EXPECT_EQ(entries_in(dir.path()), 3u) << "no job leaves an output behind";
+}
+
+// The jobs that decode images or render pages read their inputs the same way; their texts show
+// the reason alone, or after the path for the image conversions.
+TEST(HostileInput, ImageAndPageJobsRefuseSpecialFilesAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.png");
+    fs::create_symlink("/dev/zero", dir / "device.png");
+    const std::string reason = "không phải là file thường (thư mục, FIFO hay thiết bị)";
+    const struct {
+        const char* name;
+        std::function<JobOutcome(const fs::path&)> run;
+        bool path_shown;
+    } jobs[] = {
+        {"heic", [](const fs::path& p) { return job_heic_to_jpg({p}); }, false},
+        {"png", [](const fs::path& p) { return job_convert_images({p}, tool_images_to_png); }, true},
+        {"images to pdf", [](const fs::path& p) { return job_images_to_pdf({p}); }, false},
+        {"pdf to png", [](const fs::path& p) { return job_pdf_to_png(p); }, false},
+    };
+    for (const char* name : {"fifo.png", "folder.png", "device.png"})
+        for (const auto& job : jobs) {
+            auto result = job.run(dir / name);
+            ASSERT_FALSE(result) << name << " " << job.name;
+            EXPECT_EQ(result.error(), job.path_shown ? (dir / name).string() + ": " + reason : reason)
+                << job.name;
         }
     EXPECT_EQ(entries_in(dir.path()), 3u) << "no job leaves an output behind";
 }

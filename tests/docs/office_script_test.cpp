@@ -2,6 +2,8 @@
 
 #include "sys/net_identity.h"
 
+#include "support/temp_dir.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,17 @@ TEST(RunOfficeScript, RefusesAnInputWhosePathHoldsTheSeparator) {
     auto result = run_office_script("mergeword", {"/tmp/a|b.docx", "/tmp/c.docx"}, "/tmp/out.docx");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Đường dẫn có ký tự “|”, không dùng được: a|b.docx");
+}
+
+TEST(OfficeOutputSize, CountsOnlyANonEmptyRegularFileThatIsNoLink) {
+    testing::TempDir dir;
+    testing::write_file(dir / "written.pdf", "%PDF-1.7\n");
+    testing::write_file(dir / "empty.pdf", "");
+    std::filesystem::create_directory(dir / "folder.pdf");
+    std::filesystem::create_symlink(dir / "written.pdf", dir / "link.pdf");
+    EXPECT_EQ(office_output_size(dir / "written.pdf"), 9u);
+    for (const char* name : {"empty.pdf", "folder.pdf", "link.pdf", "gone.pdf"})
+        EXPECT_EQ(office_output_size(dir / name), 0u) << name;
 }
 
 } // namespace

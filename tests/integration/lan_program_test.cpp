@@ -50,17 +50,9 @@ struct Island {
     int shots = 0;
 
     EnvChanges env() const {
-        EnvChanges e = xvfb.env();
-        for (auto& [k, v] : dbus.env())
-            e[k] = v;
-        e["HOME"] = home.path().string();
-        e["XDG_CONFIG_HOME"] = (home / "config").string();
-        e["XDG_DATA_HOME"] = (home / "data").string();
-        e["XDG_CACHE_HOME"] = (home / "cache").string();
-        e["XDG_RUNTIME_DIR"] = runtime.path().string();
+        EnvChanges e = island_env(xvfb, dbus, home, runtime);
         e["COMPUTERNAME"] = name;
         e["ORVI_TAB"] = "2";
-        e["ORVI_PDF"] = std::nullopt;
         return e;
     }
 
@@ -69,14 +61,8 @@ struct Island {
     bool start() {
         process = std::make_unique<ChildProcess>(
             std::vector<std::string>{"ip", "netns", "exec", ns, ORVI_PROGRAM}, env());
-        return wait_until(
-            [&] {
-                auto found = x.windows_named("Orvi Island");
-                if (found.size() == 1 && x.viewable(found[0]))
-                    window = found[0];
-                return window != 0;
-            },
-            scaled(20s));
+        window = wait_for_island_window(x, scaled(20s));
+        return window != 0;
     }
 
     // A picture of the window kept as an artefact, and the words on it.

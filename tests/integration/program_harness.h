@@ -135,19 +135,41 @@ private:
     Window m_owner = 0;
 };
 
+// An island's environment: its own X server and session bus, its user folders below `home` and
+// `runtime`, and no PDF to open from the caller's.
+inline EnvChanges island_env(const XvfbServer& xvfb, const DbusSession& dbus, const TempDir& home,
+                             const TempDir& runtime) {
+    EnvChanges e = xvfb.env();
+    for (auto& [k, v] : dbus.env())
+        e[k] = v;
+    e["HOME"] = home.path().string();
+    e["XDG_CONFIG_HOME"] = (home / "config").string();
+    e["XDG_DATA_HOME"] = (home / "data").string();
+    e["XDG_CACHE_HOME"] = (home / "cache").string();
+    e["XDG_RUNTIME_DIR"] = runtime.path().string();
+    e["ORVI_PDF"] = std::nullopt;
+    return e;
+}
+
+// The island's one window once it is shown; 0 when it was not shown within `timeout`.
+inline Window wait_for_island_window(DisplayConnection& x, std::chrono::milliseconds timeout) {
+    Window window = 0;
+    wait_until(
+        [&] {
+            auto found = x.windows_named("Orvi Island");
+            if (found.size() == 1 && x.viewable(found[0]))
+                window = found[0];
+            return window != 0;
+        },
+        timeout);
+    return window;
+}
+
 class IslandProgram : public ::testing::Test {
 protected:
     EnvChanges env(EnvChanges extra = {}) {
-        EnvChanges e = xvfb.env();
-        for (auto& [k, v] : dbus.env())
-            e[k] = v;
-        e["HOME"] = home.path().string();
-        e["XDG_CONFIG_HOME"] = (home / "config").string();
-        e["XDG_DATA_HOME"] = (home / "data").string();
-        e["XDG_CACHE_HOME"] = (home / "cache").string();
-        e["XDG_RUNTIME_DIR"] = runtime.path().string();
+        EnvChanges e = island_env(xvfb, dbus, home, runtime);
         e["ORVI_TAB"] = std::nullopt;
-        e["ORVI_PDF"] = std::nullopt;
         // Mesa's software renderer starts a thread per processor in every program; a few are
         // plenty for the island's small window and leave the machine to the other tests.
         e["LP_NUM_THREADS"] = "2";
@@ -159,16 +181,8 @@ protected:
     // Starts the island and waits for its one window to be shown; the window id.
     Window start(EnvChanges extra = {}) {
         island = std::make_unique<ChildProcess>(without_network({ORVI_PROGRAM}), env(extra));
-        Window window = 0;
-        bool shown = wait_until(
-            [&] {
-                auto found = x.windows_named("Orvi Island");
-                if (found.size() == 1 && x.viewable(found[0]))
-                    window = found[0];
-                return window != 0;
-            },
-            scaled(20s));
-        EXPECT_TRUE(shown) << island->err();
+        Window window = wait_for_island_window(x, scaled(20s));
+        EXPECT_TRUE(window != 0) << island->err();
         return window;
     }
 

@@ -33,16 +33,9 @@ protected:
         std::vector<std::string> argv{
             "/bin/sh", "-c", script, ORVI_PROGRAM, ORVI_SHARE_SERVER_SCRIPT, (home / "server.log").string()};
         island = std::make_unique<ChildProcess>(without_network(argv), env({{"ORVI_TAB", "2"}}));
-        Window window = 0;
-        bool shown = wait_until(
-            [&] {
-                auto found = x.windows_named("Orvi Island");
-                if (found.size() == 1 && x.viewable(found[0]))
-                    window = found[0];
-                return window != 0;
-            },
-            scaled(60s)); // a sanitizer build on a busy machine starts slowly
-        EXPECT_TRUE(shown) << island->err();
+        // A sanitizer build on a busy machine starts slowly.
+        Window window = wait_for_island_window(x, scaled(60s));
+        EXPECT_TRUE(window != 0) << island->err();
         return window;
     }
 

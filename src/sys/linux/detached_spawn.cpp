@@ -1,6 +1,7 @@
 #include "sys/linux/detached_spawn.h"
 
-#include <cerrno>
+#include "sys/linux/process_start.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <csignal>
@@ -48,11 +49,6 @@ std::filesystem::path find_on_path(const std::string& program) {
 namespace orvi::sys::linux_desktop {
 
 namespace {
-
-void wait_for(pid_t pid, int& status) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
 
 // In the child, before exec: what a fresh program expects, whatever our threads had set.
 void reset_signals() {
@@ -109,15 +105,13 @@ void spawn_detached(const std::vector<DetachedCommand>& commands, bool fall_thro
             }
             if (tool < 0)
                 continue;
-            int status = 0;
-            wait_for(tool, status);
+            int status = wait_for_exit(tool);
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 break;
         }
         _exit(0);
     }
-    int status = 0;
-    wait_for(child, status);
+    wait_for_exit(child);
 }
 
 } // namespace orvi::sys::linux_desktop

@@ -3,13 +3,13 @@
 #include "resources/office_scripts.h"
 #include "sys/linux/detached_spawn.h"
 #include "sys/linux/file_uri.h"
+#include "sys/linux/process_start.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,15 +68,9 @@ std::optional<ProcStat> read_proc_stat(pid_t pid) {
 
 // The environment of the script: ours, with the four variables set over any inherited value.
 std::vector<std::string> script_environment(const OfficeScriptJob& job) {
-    std::string inputs;
-    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
-        if (i > 0)
-            inputs += '|';
-        inputs += job.inputs[i].native();
-    }
     std::vector<std::pair<std::string, std::string>> set = {
         {"ORVI_KIND", job.kind},
-        {"ORVI_IN", inputs},
+        {"ORVI_IN", joined_script_inputs(job)},
         {"ORVI_OUT", job.output.native()},
         {"ORVI_PIDFILE", job.pid_file.native()},
     };
@@ -95,44 +89,6 @@ std::vector<std::string> script_environment(const OfficeScriptJob& job) {
     return env;
 }
 
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (auto& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// posix_spawn attributes shared by both children: default signals, an empty mask, a process
-// group of its own, and no descriptor of ours beyond the three standard ones.
-struct SpawnSetup {
-    posix_spawnattr_t attr{};
-    posix_spawn_file_actions_t actions{};
-    SpawnSetup() {
-        posix_spawnattr_init(&attr);
-        posix_spawn_file_actions_init(&actions);
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &all);
-        posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setflags(&attr,
-                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-void reap(pid_t pid, int& status) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 } // namespace
 
 std::expected<OfficeScript, std::string> OfficeScript::start(const OfficeScriptJob& job) {
@@ -141,35 +97,25 @@ std::expected<OfficeScript, std::string> OfficeScript::start(const OfficeScriptJ
         return std::unexpected(errno_text(errno));
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
 
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-
-    std::vector<std::string> args = {"python3", "-I", "-c", std::string(resources::office_automation_python)};
-    std::vector<std::string> env = script_environment(job);
-    auto argv = c_strings(args);
-    auto envp = c_strings(env);
-    pid_t pid = -1;
-    int err = posix_spawn(&pid, python_program, &setup.actions, &setup.attr, argv.data(), envp.data());
+    // A process group of its own: terminate() stops the script and whatever it started.
+    using linux_desktop::ChildStream;
+    auto pid = linux_desktop::start_process(
+        {python_program,
+         {"python3", "-I", "-c", std::string(resources::office_automation_python)},
+         script_environment(job),
+         linux_desktop::ChildGroup::Own,
+         {ChildStream::ours(), ChildStream::null(), ChildStream::descriptor(fds[1])}});
     ::close(fds[1]);
-    if (err != 0) {
+    if (!pid) {
         ::close(fds[0]);
-        return std::unexpected(errno_text(err));
+        return std::unexpected(pid.error());
     }
     OfficeScript script;
-    script.m_process = pid;
+    script.m_process = *pid;
     script.m_error_pipe = fds[0];
-    auto stat = read_proc_stat(pid);
+    auto stat = read_proc_stat(*pid);
     script.m_started = stat ? stat->start_ticks : 0;
     return script;
-}
-
-OfficeScript::OfficeScript(OfficeScript&& other) noexcept
-    : m_process(other.m_process), m_error_pipe(other.m_error_pipe), m_started(other.m_started),
-      m_error_bytes(std::move(other.m_error_bytes)), m_ended(other.m_ended) {
-    other.m_process = -1;
-    other.m_error_pipe = -1;
 }
 
 OfficeScript::~OfficeScript() {
@@ -213,8 +159,7 @@ void OfficeScript::terminate() {
     if (m_process <= 0 || m_ended)
         return;
     ::kill(-static_cast<pid_t>(m_process), SIGKILL);
-    int status = 0;
-    reap(static_cast<pid_t>(m_process), status);
+    linux_desktop::wait_for_exit(static_cast<pid_t>(m_process));
     m_ended = true;
 }
 
@@ -245,26 +190,17 @@ std::optional<fs::path> find_libreoffice() {
 
 std::expected<int, std::string> run_libreoffice_to_pdf(const fs::path& program, const fs::path& profile,
                                                        const fs::path& out_dir, const fs::path& source) {
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    std::vector<std::string> args = {program.native(),
-                                     "-env:UserInstallation=" + linux_desktop::file_uri(profile),
-                                     "--headless",
-                                     "--convert-to",
-                                     "pdf",
-                                     "--outdir",
-                                     out_dir.native(),
-                                     source.native()};
-    auto argv = c_strings(args);
-    pid_t pid = -1;
-    int err = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-    if (err != 0)
-        return std::unexpected(errno_text(err));
-    int status = 0;
-    reap(pid, status);
+    using linux_desktop::ChildStream;
+    auto pid = linux_desktop::start_process(
+        {program,
+         {program.native(), "-env:UserInstallation=" + linux_desktop::file_uri(profile), "--headless",
+          "--convert-to", "pdf", "--outdir", out_dir.native(), source.native()},
+         std::nullopt,
+         linux_desktop::ChildGroup::Own,
+         {ChildStream::null(), ChildStream::null(), ChildStream::null()}});
+    if (!pid)
+        return std::unexpected(pid.error());
+    int status = linux_desktop::wait_for_exit(*pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,16 +1,13 @@
 #include "sys/update_files.h"
 
+#include "sys/linux/process_start.h"
 #include "sys/linux/xdg_dirs.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace orvi::sys {
 
@@ -106,33 +103,18 @@ std::expected<void, std::string> start_detached_installer(const fs::path& instal
                                                           const std::vector<std::string>& args) {
     if (::chmod(installer.c_str(), 0700) != 0)
         return std::unexpected(errno_text(errno));
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
+    std::vector<std::string> argv{installer.native()};
+    argv.insert(argv.end(), args.begin(), args.end());
     // A session of its own: the installer outlives the island, which closes once it has started.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    std::vector<std::string> strings{installer.native()};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int err = posix_spawn(&pid, installer.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (err != 0)
-        return std::unexpected(errno_text(err));
+    using linux_desktop::ChildStream;
+    auto pid =
+        linux_desktop::start_process({installer,
+                                      std::move(argv),
+                                      std::nullopt,
+                                      linux_desktop::ChildGroup::Session,
+                                      {ChildStream::null(), ChildStream::null(), ChildStream::null()}});
+    if (!pid)
+        return std::unexpected(pid.error());
     return {};
 }
 

@@ -25,6 +25,8 @@ public:
 
     HANDLE get() const { return m_handle; }
     explicit operator bool() const { return m_handle != nullptr; }
+    // Gives up ownership: the caller closes the handle.
+    HANDLE release() { return std::exchange(m_handle, nullptr); }
     void reset() {
         if (m_handle)
             CloseHandle(m_handle);

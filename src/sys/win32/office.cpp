@@ -1,6 +1,8 @@
 #include "sys/office.h"
 
 #include "resources/office_scripts.h"
+#include "sys/win32/process_start.h"
+#include "sys/win32/wide.h"
 
 #include <windows.h>
 
@@ -13,66 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring widen(std::string_view text) {
-    if (text.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string narrow(std::wstring_view wide) {
-    if (wide.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string text(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr,
-                        nullptr);
-    return text;
-}
-
-std::string system_message(DWORD code) {
-    wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text =
-        n && buffer ? std::wstring(buffer, n) : std::wstring(L"error ") + std::to_wstring(code);
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-        text.pop_back();
-    return narrow(text);
-}
-
-// One argument quoted the way the C runtime splits a command line.
-void append_argument(std::wstring& line, const std::wstring& arg) {
-    if (!line.empty())
-        line += L' ';
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            line.append(backslashes * 2 + 1, L'\\');
-        else
-            line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
 bool names_variable(std::wstring_view entry, std::wstring_view name) {
     if (entry.size() <= name.size() || entry[name.size()] != L'=')
         return false;
@@ -84,15 +26,9 @@ bool names_variable(std::wstring_view entry, std::wstring_view name) {
 
 // Our environment block with the four variables set over any inherited value.
 std::wstring script_environment(const OfficeScriptJob& job) {
-    std::wstring inputs;
-    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
-        if (i > 0)
-            inputs += L'|';
-        inputs += job.inputs[i].wstring();
-    }
     const std::pair<std::wstring, std::wstring> set[] = {
-        {L"ORVI_KIND", widen(job.kind)},
-        {L"ORVI_IN", inputs},
+        {L"ORVI_KIND", win32::to_wide(job.kind)},
+        {L"ORVI_IN", joined_script_inputs(job)},
         {L"ORVI_OUT", job.output.wstring()},
         {L"ORVI_PIDFILE", job.pid_file.wstring()},
     };
@@ -126,18 +62,10 @@ HANDLE open_null(DWORD access) {
 
 // Starts a program without a window and waits for its end; the exit code.
 std::expected<int, std::string> run_hidden(const std::wstring& program, std::wstring line) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
-        return std::unexpected(system_message(GetLastError()));
-    CloseHandle(info.hThread);
-    WaitForSingleObject(info.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hProcess);
-    return static_cast<int>(code);
+    auto process = win32::start_process({program, std::move(line), CREATE_NO_WINDOW, {}, {}});
+    if (!process)
+        return std::unexpected(process.error());
+    return win32::wait_for_exit(*process);
 }
 
 HANDLE handle_of(std::int64_t value) {
@@ -148,48 +76,31 @@ HANDLE handle_of(std::int64_t value) {
 
 std::expected<OfficeScript, std::string> OfficeScript::start(const OfficeScriptJob& job) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0))
-        return std::unexpected(system_message(GetLastError()));
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    HANDLE null_out = open_null(GENERIC_WRITE);
+    HANDLE read_pipe = nullptr, write_pipe = nullptr;
+    if (!CreatePipe(&read_pipe, &write_pipe, &inherit, 0))
+        return std::unexpected(win32::system_message(GetLastError()));
+    win32::Handle read_end(read_pipe), write_end(write_pipe);
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    // Passed on as it is, even when the null device could not be opened.
+    HANDLE null_device = open_null(GENERIC_WRITE);
+    win32::Handle null_out(null_device);
 
     std::wstring line;
-    append_argument(line, L"powershell.exe");
+    win32::append_argument(line, L"powershell.exe");
     for (const std::string& arg : powershell_script_arguments(resources::office_automation_powershell))
-        append_argument(line, widen(arg));
-    std::wstring env = script_environment(job);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = null_out;
-    startup.hStdError = write_end;
-    PROCESS_INFORMATION info{};
-    BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &startup, &info);
-    DWORD error = GetLastError();
-    CloseHandle(write_end);
-    if (null_out != INVALID_HANDLE_VALUE)
-        CloseHandle(null_out);
-    if (!started) {
-        CloseHandle(read_end);
-        return std::unexpected(system_message(error));
-    }
-    CloseHandle(info.hThread);
+        win32::append_argument(line, win32::to_wide(arg));
+    // The child's copies are all it needs of the write end and the null device.
+    auto process = win32::start_process(
+        {L"", std::move(line), CREATE_NO_WINDOW, script_environment(job),
+         win32::StandardHandles{GetStdHandle(STD_INPUT_HANDLE), null_device, write_end.get()}});
+    write_end.reset();
+    null_out.reset();
+    if (!process)
+        return std::unexpected(process.error());
     OfficeScript script;
-    script.m_process = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(info.hProcess));
-    script.m_error_pipe = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(read_end));
+    script.m_process = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(process->release()));
+    script.m_error_pipe = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(read_end.release()));
     return script;
-}
-
-OfficeScript::OfficeScript(OfficeScript&& other) noexcept
-    : m_process(other.m_process), m_error_pipe(other.m_error_pipe), m_started(other.m_started),
-      m_error_bytes(std::move(other.m_error_bytes)), m_ended(other.m_ended) {
-    other.m_process = -1;
-    other.m_error_pipe = -1;
 }
 
 OfficeScript::~OfficeScript() {
@@ -221,14 +132,14 @@ std::expected<std::optional<OfficeScriptEnd>, std::string> OfficeScript::poll() 
     drain();
     DWORD wait = WaitForSingleObject(handle_of(m_process), 0);
     if (wait == WAIT_FAILED)
-        return std::unexpected(system_message(GetLastError()));
+        return std::unexpected(win32::system_message(GetLastError()));
     if (wait == WAIT_TIMEOUT)
         return std::optional<OfficeScriptEnd>();
     m_ended = true;
     drain();
     DWORD code = 1;
     if (!GetExitCodeProcess(handle_of(m_process), &code))
-        return std::unexpected(system_message(GetLastError()));
+        return std::unexpected(win32::system_message(GetLastError()));
     OfficeScriptEnd end;
     end.exit_code = static_cast<int>(code);
     end.standard_error = std::move(m_error_bytes);
@@ -247,9 +158,9 @@ void OfficeScript::kill_recorded_office(std::uint32_t pid) const {
     // The script records only an Office process that was not running before it started.
     std::wstring line;
     for (const wchar_t* arg : {L"taskkill", L"/PID"})
-        append_argument(line, arg);
-    append_argument(line, std::to_wstring(pid));
-    append_argument(line, L"/F");
+        win32::append_argument(line, arg);
+    win32::append_argument(line, std::to_wstring(pid));
+    win32::append_argument(line, L"/F");
     (void)run_hidden(L"", line);
 }
 
@@ -267,19 +178,19 @@ std::expected<int, std::string> run_libreoffice_to_pdf(const fs::path& program, 
                                                        const fs::path& out_dir, const fs::path& source) {
     // The profile as a file URL: forward slashes, every byte outside the unreserved set encoded.
     std::wstring profile_url = L"file:///";
-    for (unsigned char c : narrow(profile.generic_wstring())) {
+    for (unsigned char c : win32::to_utf8(profile.generic_wstring())) {
         if (std::isalnum(c) || c == '/' || c == ':' || c == '-' || c == '_' || c == '.' || c == '~')
             profile_url += static_cast<wchar_t>(c);
         else
             profile_url += {L'%', L"0123456789ABCDEF"[c >> 4], L"0123456789ABCDEF"[c & 15]};
     }
     std::wstring line;
-    append_argument(line, program.wstring());
-    append_argument(line, L"-env:UserInstallation=" + profile_url);
+    win32::append_argument(line, program.wstring());
+    win32::append_argument(line, L"-env:UserInstallation=" + profile_url);
     for (const wchar_t* arg : {L"--headless", L"--convert-to", L"pdf", L"--outdir"})
-        append_argument(line, arg);
-    append_argument(line, out_dir.wstring());
-    append_argument(line, source.wstring());
+        win32::append_argument(line, arg);
+    win32::append_argument(line, out_dir.wstring());
+    win32::append_argument(line, source.wstring());
     return run_hidden(program.wstring(), line);
 }
 

@@ -50,20 +50,41 @@ std::optional<std::wstring> env_wide(const wchar_t* name, bool valid_unicode) {
     return value;
 }
 
-std::string error_text(DWORD code) {
+namespace {
+
+// The system's message without its line end; none when the system has no message for the code.
+std::optional<std::wstring> format_message(DWORD code) {
     wchar_t* buffer = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    std::optional<std::wstring> text;
+    if (n && buffer)
+        text = std::wstring(buffer, n);
     if (buffer)
         LocalFree(buffer);
+    while (text && !text->empty() && (text->back() == L'\n' || text->back() == L'\r' || text->back() == L' '))
+        text->pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string error_text(DWORD code) {
+    std::wstring text = format_message(code).value_or(std::wstring());
     while (!text.empty() &&
            (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     if (text.empty())
         return "Windows error " + std::to_string(code);
     return to_utf8(text);
+}
+
+std::string system_message(DWORD code) {
+    auto text = format_message(code);
+    if (!text)
+        return "error " + std::to_string(code);
+    return to_utf8(*text);
 }
 
 std::wstring module_path() {

@@ -22,6 +22,9 @@ std::optional<std::wstring> env_wide(const wchar_t* name, bool valid_unicode = t
 
 // The system's message for an error code (GetLastError, WSAGetLastError), without the line end.
 std::string error_text(DWORD code);
+// The same message with its closing full stop kept, or "error N" when the system has none: the
+// wording the office and update facilities show.
+std::string system_message(DWORD code);
 
 // The full path of the running program.
 std::wstring module_path();

@@ -1,0 +1,93 @@
+#include "sys/linux/process_start.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace orvi::sys::linux_desktop {
+
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_init(&actions);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawnattr_t attr{};
+    posix_spawn_file_actions_t actions{};
+};
+
+} // namespace
+
+std::expected<pid_t, std::string> start_process(const ProcessStart& start) {
+    SpawnSetup setup;
+    // What a fresh program expects, whatever our threads had set.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.attr, &none);
+    posix_spawnattr_setsigdefault(&setup.attr, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (start.group == ChildGroup::Session) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else {
+        posix_spawnattr_setpgroup(&setup.attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attr, flags);
+
+    for (int fd = 0; fd < 3; ++fd) {
+        const ChildStream& stream = start.standard[static_cast<std::size_t>(fd)];
+        if (stream.kind == ChildStream::Kind::Null)
+            posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
+        else if (stream.kind == ChildStream::Kind::Descriptor)
+            posix_spawn_file_actions_adddup2(&setup.actions, stream.fd, fd);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+
+    std::vector<std::string> args = start.argv;
+    auto argv = c_strings(args);
+    std::vector<std::string> env_strings;
+    std::vector<char*> envp;
+    if (start.environment) {
+        env_strings = *start.environment;
+        envp = c_strings(env_strings);
+    }
+    pid_t pid = -1;
+    int err = posix_spawn(&pid, start.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                          start.environment ? envp.data() : environ);
+    if (err != 0)
+        return std::unexpected(std::string(std::strerror(err)));
+    return pid;
+}
+
+int wait_for_exit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace orvi::sys::linux_desktop
