@@ -522,6 +522,8 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
     install_callbacks(window);
     vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    // The island grows under a file drag before the drop; other windows only take drops.
+    auto drags = std::make_unique<sys::FileDragWatch>(native_of(window));
 
     RepaintHandle repaint;
     repaint.set_waker([] { glfwPostEmptyEvent(); });
@@ -551,6 +553,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     if (vp.backend_glfw)
         ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(vp.imgui);
+    drags.reset();
     glfwDestroyWindow(window);
     // GLFW stays initialised: terminating it closes the display connection, which unloads the GL
     // driver just before the process ends anyway, and leaves the driver's own allocations behind

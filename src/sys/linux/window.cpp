@@ -209,6 +209,10 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
 // X11 has no way to keep a window out of screenshots or screen sharing.
 void window_exclude_from_capture(NativeWindow) {}
 
+// Every X window hears of drags: a source owns XdndSelection while it drags.
+FileDragWatch::FileDragWatch(NativeWindow) {}
+FileDragWatch::~FileDragWatch() = default;
+
 bool window_files_dragged_over(NativeWindow w) {
     auto [dpy, win] = native(w);
     if (!dpy || !win)
