@@ -7,6 +7,4 @@ Not checked under Wine:
     unless ORVI_ALLOW_CAPTURE is set (frame tests on the scripted window facility)
   media sessions: Wine has no Windows Runtime media sessions; this build does not reach them yet
     and shows no session, as the media watcher rules tests show for an absent manager
-  files dragged over the island: GLFW receives drops through WM_DROPFILES, which reports no drag
-    before the drop
 LIST
