@@ -28,17 +28,7 @@ fail() {
     exit 1
 }
 
-# wait_until SECONDS COMMAND...: polls until the command succeeds.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    while ((SECONDS < deadline)); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
+source "$(dirname "$0")/wine_desktop.sh"
 # The target's report, without Windows line ends.
 report() { tr -d '\r' <"$work/target.log"; }
 last_state() { report | grep -E '^(over|not over)$' | tail -1; }
@@ -54,7 +44,7 @@ wine "$target_exe" >"$work/target.log" 2>&1 &
 target=$!
 wait_until 120 reported ready || fail "the target window did not register its drop target"
 
-desktop=$(xdotool search --name 'Wine desktop' 2>/dev/null | head -1)
+desktop=$(desktop_window)
 [[ -n "$desktop" ]] || fail "no Wine desktop window"
 read -r ox oy < <(xwininfo -id "$desktop" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
 

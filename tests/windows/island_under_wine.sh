@@ -26,28 +26,13 @@ fail() {
     exit 1
 }
 
-# The virtual desktop's X window (Wine names it after the desktop).
-desktop_window() {
-    xdotool search --name 'Wine desktop' 2>/dev/null | head -1
-}
+source "$(dirname "$0")/wine_desktop.sh"
 
 # pixel X Y: the colour at desktop coordinates as "r,g,b".
 pixel() {
     local shot=$shots/shot.png
     import -window "$(desktop_window)" "$shot" 2>/dev/null || return 1
     convert "$shot" -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' -crop "1x1+$1+$2" info:
-}
-
-# wait_until SECONDS COMMAND...: polls until the command succeeds.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    while ((SECONDS < deadline)); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
 }
 
 start_island() {

@@ -42,22 +42,21 @@ std::vector<std::uint8_t> file_list(const std::vector<std::wstring>& paths) {
     return block;
 }
 
-// What the drag carries: a file list, or text only.
-class Data final : public IDataObject {
-public:
-    explicit Data(std::vector<std::uint8_t> files) : m_files(std::move(files)) {}
-
+// A COM object of the test, which outlives whatever holds a reference to it.
+template <typename Interface> struct OnStack : Interface {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *out = static_cast<IDataObject*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        bool known = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(Interface));
+        *out = known ? static_cast<Interface*>(this) : nullptr;
+        return known ? S_OK : E_NOINTERFACE;
     }
-    // Lives on the test's stack, longer than the drag.
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// What the drag carries: a file list, or text only.
+class Data final : public OnStack<IDataObject> {
+public:
+    explicit Data(std::vector<std::uint8_t> files) : m_files(std::move(files)) {}
 
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
         bool files = format->cfFormat == CF_HDROP && !m_files.empty();
@@ -100,21 +99,11 @@ private:
 };
 
 // The user's hand: OLE asks it every few milliseconds whether to go on; it answers by the script.
-class Hand final : public IDropSource {
+class Hand final : public OnStack<IDropSource> {
 public:
     // Called with the number of the call; returns S_OK to go on, DRAGDROP_S_DROP or _CANCEL to end.
     explicit Hand(std::function<HRESULT(int)> script) : m_script(std::move(script)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) {
-            *out = static_cast<IDropSource*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override { return m_script(m_calls++); }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
@@ -155,14 +144,8 @@ struct WatchedWindow : ::testing::Test {
 
     // Whether another drop target could be registered on the window now.
     bool free_for_another_target() {
-        // Any IUnknown will do for a registration that is revoked at once; OLE only holds it.
-        static struct : IDropTarget {
-            HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-                *out = this;
-                return S_OK;
-            }
-            ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-            ULONG STDMETHODCALLTYPE Release() override { return 1; }
+        // A target that takes nothing will do for a registration that is revoked at once.
+        static struct : OnStack<IDropTarget> {
             HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
             HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
             HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
