@@ -522,7 +522,8 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
     install_callbacks(window);
     vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
-    // The island grows under a file drag before the drop; other windows only take drops.
+    // The main window hears of file drags before the drop, as the frame asks each time; second
+    // windows take drops only, as GLFW hands them over.
     auto drags = std::make_unique<sys::FileDragWatch>(native_of(window));
 
     RepaintHandle repaint;

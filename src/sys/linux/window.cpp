@@ -209,7 +209,7 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
 // X11 has no way to keep a window out of screenshots or screen sharing.
 void window_exclude_from_capture(NativeWindow) {}
 
-// Every X window hears of drags: a source owns XdndSelection while it drags.
+// X11 needs no registration: a drag's source owns XdndSelection, which anyone can ask for.
 FileDragWatch::FileDragWatch(NativeWindow) {}
 FileDragWatch::~FileDragWatch() = default;
 
