@@ -7,17 +7,14 @@
 # source leaves it does not, and a drop hands the files to GLFW's drop callback as a WM_DROPFILES
 # drop does: the Windows paths of the files, byte for byte (Vietnamese names).
 set -uo pipefail
+source "$(dirname "$0")/wine_desktop.sh"
 source_program=$1
 target_exe=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvi-wine-drag-XXXXXX")
 target=
 cleanup() {
     [[ -n "${SOURCE_PID:-}" ]] && kill "$SOURCE_PID" 2>/dev/null
-    if [[ -n "$target" ]]; then
-        kill "$target" 2>/dev/null
-        wait "$target" 2>/dev/null
-    fi
-    wine taskkill /f /im "$(basename "$target_exe")" >/dev/null 2>&1
+    stop_wine_program "$target" "$(basename "$target_exe")"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,7 +25,6 @@ fail() {
     exit 1
 }
 
-source "$(dirname "$0")/wine_desktop.sh"
 # The target's report, without Windows line ends.
 report() { tr -d '\r' <"$work/target.log"; }
 last_state() { report | grep -E '^(over|not over)$' | tail -1; }

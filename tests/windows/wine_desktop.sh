@@ -16,3 +16,13 @@ wait_until() {
     done
     return 1
 }
+
+# stop_wine_program PID EXE-NAME: ends a Windows program this test started with `wine … &` (PID
+# may be empty). Its Wine process may outlive the wine launcher: every copy of EXE-NAME ends too.
+stop_wine_program() {
+    if [[ -n "$1" ]]; then
+        kill "$1" 2>/dev/null
+        wait "$1" 2>/dev/null
+    fi
+    wine taskkill /f /im "$2" >/dev/null 2>&1
+}
