@@ -122,8 +122,8 @@ struct FileDragWatch::Target final : IDropTarget {
     }
 
     // Whether the last point of the drag lies within the window's visible region (its whole
-    // rectangle where it has none). OLE asks the drop target under the pointer, but not every
-    // drag source honours the region.
+    // rectangle where it has none). OLE's own drag loop asks the window under the pointer, region
+    // and all; Wine's bridge for drags from X clients goes by the window's rectangle alone.
     bool over_region() const {
         if (!dragging)
             return false;
