@@ -48,7 +48,25 @@ void window_set_mouse_passthrough(NativeWindow window, bool through);
 // Keeps the window out of screenshots and screen sharing where the platform can.
 void window_exclude_from_capture(NativeWindow window);
 
-// True while a drag of files is in progress and the pointer is over the window's region.
+// True while a drag of files is in progress and the pointer is over the window's region. Where
+// the window system tells a window about drags only once it asks for them (Windows), this needs a
+// FileDragWatch on the window.
 bool window_files_dragged_over(NativeWindow window);
+
+// Asks the window system to tell the window about file drags over it, for as long as the watch
+// lives; it must go before the window does. Files dropped on the window still arrive as drops
+// always do (GLFW's drop callback). Nothing to do where every window hears of drags (X11).
+class FileDragWatch {
+public:
+    explicit FileDragWatch(NativeWindow window);
+    ~FileDragWatch();
+    FileDragWatch(const FileDragWatch&) = delete;
+    FileDragWatch& operator=(const FileDragWatch&) = delete;
+
+private:
+    struct Target;
+    Target* m_target = nullptr;
+    friend bool window_files_dragged_over(NativeWindow window);
+};
 
 } // namespace orvi::sys

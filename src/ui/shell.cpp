@@ -505,6 +505,9 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
     install_callbacks(window);
     vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    // The main window hears of file drags before the drop, as the frame asks each time; second
+    // windows take drops only, as GLFW hands them over.
+    auto drags = std::make_unique<sys::FileDragWatch>(native_of(window));
 
     RepaintHandle repaint;
     repaint.set_waker([] { glfwPostEmptyEvent(); });
@@ -534,6 +537,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     if (vp.backend_glfw)
         ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(vp.imgui);
+    drags.reset();
     glfwDestroyWindow(window);
     // GLFW stays initialised: terminating it closes the display connection, which unloads the GL
     // driver just before the process ends anyway, and leaves the driver's own allocations behind

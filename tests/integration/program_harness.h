@@ -22,6 +22,7 @@
 #include <X11/extensions/shape.h>
 
 #include "support/x_property.h" // after gtest: Xlib defines None
+#include "support/xdnd_source.h"
 
 #include <array>
 #include <chrono>
@@ -236,104 +237,6 @@ constexpr Rect resting_pill{231, 5, 429, 43};
 constexpr Rect open_panel{17, 5, 643, 417};
 // The faint 24 × 24 dot.
 constexpr Rect idle_dot{317, 5, 343, 31};
-
-// A drag-and-drop source of one file, speaking XDND 5 from its own connection, as a file manager
-// does: it owns XdndSelection and grabs the pointer for the whole drag.
-class FileDrag {
-public:
-    FileDrag(const std::string& display, std::string uri)
-        : m_dpy(XOpenDisplay(display.c_str())), m_uri(std::move(uri)) {
-        XSetWindowAttributes attrs{};
-        attrs.override_redirect = True;
-        m_source = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 1070, 8, 8, 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
-        XSelectInput(m_dpy, m_source, PropertyChangeMask);
-        XMapRaised(m_dpy, m_source);
-        XSync(m_dpy, False);
-        XSetSelectionOwner(m_dpy, atom("XdndSelection"), m_source, CurrentTime);
-        m_grabbed = XGrabPointer(m_dpy, m_source, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                 GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-        XSync(m_dpy, False);
-    }
-    ~FileDrag() {
-        XUngrabPointer(m_dpy, CurrentTime);
-        XDestroyWindow(m_dpy, m_source);
-        XCloseDisplay(m_dpy);
-    }
-    bool grabbed() const { return m_grabbed; }
-
-    void move_to(int x, int y) {
-        XWarpPointer(m_dpy, None, DefaultRootWindow(m_dpy), 0, 0, 0, 0, x, y);
-        XSync(m_dpy, False);
-    }
-    void enter(Window target) {
-        m_target = target;
-        send("XdndEnter",
-             {static_cast<long>(m_source), 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0});
-    }
-    void position(int x, int y) {
-        send("XdndPosition", {static_cast<long>(m_source), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
-                              static_cast<long>(atom("XdndActionCopy"))});
-    }
-    void drop() { send("XdndDrop", {static_cast<long>(m_source), 0, CurrentTime, 0, 0}); }
-
-    // Serves the file list to the target and waits for its XdndFinished.
-    bool finish(std::chrono::milliseconds timeout) {
-        auto end = std::chrono::steady_clock::now() + scaled(timeout);
-        while (std::chrono::steady_clock::now() < end) {
-            while (XPending(m_dpy)) {
-                XEvent ev{};
-                XNextEvent(m_dpy, &ev);
-                if (ev.type == SelectionRequest) {
-                    answer(ev.xselectionrequest);
-                } else if (ev.type == ClientMessage && ev.xclient.message_type == atom("XdndFinished")) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-private:
-    Atom atom(const char* name) { return XInternAtom(m_dpy, name, False); }
-
-    void send(const char* type, std::array<long, 5> data) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = m_target;
-        ev.xclient.message_type = atom(type);
-        ev.xclient.format = 32;
-        for (int i = 0; i < 5; ++i)
-            ev.xclient.data.l[i] = data[i];
-        XSendEvent(m_dpy, m_target, False, NoEventMask, &ev);
-        XSync(m_dpy, False);
-    }
-
-    void answer(const XSelectionRequestEvent& request) {
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        reply.xselection.property = None;
-        if (request.target == atom("text/uri-list") && request.property != None) {
-            std::string body = m_uri + "\r\n";
-            XChangeProperty(m_dpy, request.requestor, request.property, request.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(body.data()),
-                            static_cast<int>(body.size()));
-            reply.xselection.property = request.property;
-        }
-        XSendEvent(m_dpy, request.requestor, False, NoEventMask, &reply);
-        XSync(m_dpy, False);
-    }
-
-    Display* m_dpy;
-    std::string m_uri;
-    Window m_source = 0, m_target = 0;
-    bool m_grabbed = false;
-};
 
 struct Rgb {
     int r = 0, g = 0, b = 0;

@@ -6,17 +6,13 @@
 # start-tab:   ORVI_TAB opens the panel expanded and pinned (the panel's fill on screen);
 # every-tab:   each of the seven tabs opens and is drawn for a while without the island ending.
 set -uo pipefail
+source "$(dirname "$0")/wine_desktop.sh"
 exe=$1
 check=$2
 shots=$(mktemp -d "${TMPDIR:-/tmp}/orvi-wine-shots-XXXXXX")
 island=
 cleanup() {
-    if [[ -n "$island" ]]; then
-        kill "$island" 2>/dev/null
-        wait "$island" 2>/dev/null
-    fi
-    # The island's Wine process may outlive its wine launcher: end the copies this test started.
-    wine taskkill /f /im orvi.exe >/dev/null 2>&1
+    stop_wine_program "$island" orvi.exe
     rm -rf "$shots"
 }
 trap cleanup EXIT
@@ -26,28 +22,11 @@ fail() {
     exit 1
 }
 
-# The virtual desktop's X window (Wine names it after the desktop).
-desktop_window() {
-    xdotool search --name 'Wine desktop' 2>/dev/null | head -1
-}
-
 # pixel X Y: the colour at desktop coordinates as "r,g,b".
 pixel() {
     local shot=$shots/shot.png
     import -window "$(desktop_window)" "$shot" 2>/dev/null || return 1
     convert "$shot" -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' -crop "1x1+$1+$2" info:
-}
-
-# wait_until SECONDS COMMAND...: polls until the command succeeds.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    while ((SECONDS < deadline)); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
 }
 
 start_island() {
@@ -112,10 +91,8 @@ every-tab)
         sleep 2
         kill -0 "$island" 2>/dev/null || fail "tab $tab: the island ended ($(tail -5 "$shots/island.log"))"
         edge_shown || fail "tab $tab: the panel closed again"
-        kill "$island" 2>/dev/null
-        wait "$island" 2>/dev/null
+        stop_wine_program "$island" orvi.exe
         island=
-        wine taskkill /f /im orvi.exe >/dev/null 2>&1
         gone() { ! edge_shown; }
         wait_until 120 gone || fail "tab $tab: the island did not end"
         echo "tab $tab drawn"

@@ -9,6 +9,4 @@ Not checked under Wine:
     sessions (title, artist, playback status, player id, transport controls) are not checked
     under Wine; there the manager is reported absent and the island shows no session (media
     session and media watcher tests), the rules on what is read by the portable tests
-  files dragged over the island: GLFW receives drops through WM_DROPFILES, which reports no drag
-    before the drop
 LIST

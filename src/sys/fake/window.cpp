@@ -38,6 +38,8 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
 void window_exclude_from_capture(NativeWindow w) {
     window_log().calls.push_back({"exclude_capture", w, {}});
 }
+FileDragWatch::FileDragWatch(NativeWindow) {}
+FileDragWatch::~FileDragWatch() = default;
 bool window_files_dragged_over(NativeWindow) {
     return window_log().files_dragged;
 }

@@ -209,6 +209,10 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
 // X11 has no way to keep a window out of screenshots or screen sharing.
 void window_exclude_from_capture(NativeWindow) {}
 
+// X11 needs no registration: a drag's source owns XdndSelection, which anyone can ask for.
+FileDragWatch::FileDragWatch(NativeWindow) {}
+FileDragWatch::~FileDragWatch() = default;
+
 bool window_files_dragged_over(NativeWindow w) {
     auto [dpy, win] = native(w);
     if (!dpy || !win)

@@ -82,10 +82,4 @@ void window_exclude_from_capture(NativeWindow w) {
         SetWindowDisplayAffinity(hwnd, exclude_from_capture);
 }
 
-// GLFW takes dropped files through WM_DROPFILES, which tells nothing before the drop: a drag over
-// the window is not seen on Windows.
-bool window_files_dragged_over(NativeWindow) {
-    return false;
-}
-
 } // namespace orvi::sys
