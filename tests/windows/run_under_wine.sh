@@ -18,8 +18,10 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/orvi-wine-XXXXXX")
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 keeper=
+sleeper=
 cleanup() {
     [[ -n "$keeper" ]] && kill "$keeper" 2>/dev/null
+    [[ -n "$sleeper" ]] && kill "$sleeper" 2>/dev/null
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
 }
@@ -40,8 +42,13 @@ echo "Wine prefix ready in $((SECONDS - t)) s ($(wine --version))"
 # One server for the whole run, so that each test program starts quickly, and one idle Windows
 # program that keeps Wine's own services (explorer, services) running: a service that a test
 # program started would hold CTest's output pipe open after the program ended.
+# The idle program reads its input from a FIFO that a sleep of our own holds open; both are ended
+# at exit (a pipeline's first member would outlive the run and keep our output open).
 wineserver -p
-sleep infinity | wine cmd >/dev/null 2>&1 &
+mkfifo "$WINEPREFIX/keeper-input"
+sleep infinity >"$WINEPREFIX/keeper-input" 2>/dev/null &
+sleeper=$!
+wine cmd <"$WINEPREFIX/keeper-input" >/dev/null 2>&1 &
 keeper=$!
 wine cmd /c exit >/dev/null 2>&1
 ctest --test-dir "$build" "$@"
