@@ -1,0 +1,103 @@
+#include "share/record_pipeline.h"
+
+#include <algorithm>
+
+namespace orvi {
+
+std::size_t share_record_workers() {
+    // Measured on 1 GiB through loopback: three sealers or openers keep up with the HTTP client and
+    // with a disk written at 3 GiB/s; more only add threads that wait.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(cores - 1, 1, 3);
+}
+
+RecordPipeline::RecordPipeline(std::size_t workers, std::size_t capacity, Work work)
+    : m_work(std::move(work)), m_slots(std::max<std::size_t>(capacity, 1)) {
+    workers = std::max<std::size_t>(workers, 1);
+    m_threads.reserve(workers);
+    for (std::size_t i = 0; i < workers; ++i)
+        m_threads.emplace_back([this, i] { run(i); });
+}
+
+RecordPipeline::~RecordPipeline() {
+    stop();
+    for (auto& thread : m_threads)
+        thread.join();
+}
+
+void RecordPipeline::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+}
+
+bool RecordPipeline::submit(PipelineRecord record) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stop || m_submitted - m_taken < m_slots.size(); });
+    if (m_stop)
+        return false;
+    Slot& slot = m_slots[m_submitted % m_slots.size()];
+    slot.record = std::move(record);
+    slot.state = SlotState::Queued;
+    ++m_submitted;
+    m_changed.notify_all();
+    return true;
+}
+
+std::vector<std::uint8_t> RecordPipeline::spare_buffer() {
+    std::lock_guard lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    std::vector<std::uint8_t> buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    return buffer;
+}
+
+std::optional<PipelineRecord> RecordPipeline::next() {
+    std::unique_lock lock(m_mutex);
+    Slot* slot = nullptr;
+    m_changed.wait(lock, [&] {
+        slot = &m_slots[m_taken % m_slots.size()];
+        return m_stop || (m_taken < m_submitted && slot->state == SlotState::Done);
+    });
+    if (m_stop)
+        return std::nullopt;
+    PipelineRecord record = std::move(slot->record);
+    slot->state = SlotState::Empty;
+    ++m_taken;
+    m_changed.notify_all();
+    return record;
+}
+
+void RecordPipeline::give_back(std::vector<std::uint8_t> buffer) {
+    if (buffer.capacity() == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    // Never more buffers than records in flight.
+    if (m_spare.size() < m_slots.size() + 1)
+        m_spare.push_back(std::move(buffer));
+}
+
+void RecordPipeline::run(std::size_t worker) {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, [&] { return m_stop || m_picked < m_submitted; });
+        if (m_stop)
+            return;
+        Slot& slot = m_slots[m_picked % m_slots.size()];
+        ++m_picked;
+        slot.state = SlotState::Working;
+        lock.unlock();
+        // The slot is this worker's alone until it is Done: the producer waits for it to be taken
+        // by the consumer before reusing it, and the consumer waits for it to be Done.
+        if (!slot.record.failure)
+            m_work(slot.record, worker);
+        lock.lock();
+        slot.state = SlotState::Done;
+        m_changed.notify_all();
+    }
+}
+
+} // namespace orvi
