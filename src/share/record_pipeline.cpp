@@ -75,8 +75,9 @@ void RecordPipeline::give_back(std::vector<std::uint8_t> buffer) {
     if (buffer.capacity() == 0)
         return;
     std::lock_guard lock(m_mutex);
-    // Never more buffers than records in flight.
-    if (m_spare.size() < m_slots.size() + 1)
+    // Never more buffers than there can be records at once: the ring's, the one the producer fills
+    // and the one the consumer holds.
+    if (m_spare.size() < m_slots.size() + 2)
         m_spare.push_back(std::move(buffer));
 }
 
