@@ -1,9 +1,11 @@
 #include "blob_fixture.h"
 
+#include "docs/small_disk.h"
 #include "share/share_name.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -331,6 +333,26 @@ TEST(ReceiveShareStream, FirstFailureInOrderWithSeveralWorkers) {
     ASSERT_FALSE(out.result.has_value());
     EXPECT_EQ(out.result.error(), std::strerror(EFBIG));
     EXPECT_TRUE(testing::folder_names(dir.path()).empty());
+}
+
+// A download that cannot fit on the disk fails before its first data record is written, with the
+// system's message, and leaves nothing behind.
+TEST(ReceiveShareStream, FullDiskShowsBeforeTheData) {
+    auto blob = make_blob("big.bin", pattern_bytes(5 * 1'048'576, 6));
+    TempDir dir;
+    std::string why;
+    auto report = testing::run_on_small_disk(
+        dir.path(), 2 * 1'048'576,
+        [&] {
+            auto out = read_blob(blob, dir / "Orvi");
+            const auto* busy = std::get_if<ShareBusy>(&out.status);
+            return fmt::format("{}|{}|{}", out.result ? "saved" : out.result.error(),
+                               testing::folder_names(dir / "Orvi").size(), busy ? busy->bytes_done : 0);
+        },
+        why);
+    if (!report)
+        GTEST_SKIP() << "no mount namespace for a small disk here: " << why;
+    EXPECT_EQ(*report, fmt::format("{}|0|0", std::strerror(ENOSPC)));
 }
 
 TEST(ReceiveShareStream, WrongKeyMakesNoFolder) {
