@@ -30,19 +30,22 @@ void RecordPipeline::stop() {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_changed.notify_all();
+    m_queued.notify_all();
+    m_room.notify_all();
+    m_done.notify_all();
 }
 
 bool RecordPipeline::submit(PipelineRecord record) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stop || m_submitted - m_taken < m_slots.size(); });
+    m_room.wait(lock, [&] { return m_stop || m_submitted - m_taken < m_slots.size(); });
     if (m_stop)
         return false;
     Slot& slot = m_slots[m_submitted % m_slots.size()];
     slot.record = std::move(record);
     slot.state = SlotState::Queued;
     ++m_submitted;
-    m_changed.notify_all();
+    lock.unlock();
+    m_queued.notify_one();
     return true;
 }
 
@@ -58,7 +61,7 @@ std::vector<std::uint8_t> RecordPipeline::spare_buffer() {
 std::optional<PipelineRecord> RecordPipeline::next() {
     std::unique_lock lock(m_mutex);
     Slot* slot = nullptr;
-    m_changed.wait(lock, [&] {
+    m_done.wait(lock, [&] {
         slot = &m_slots[m_taken % m_slots.size()];
         return m_stop || (m_taken < m_submitted && slot->state == SlotState::Done);
     });
@@ -67,7 +70,8 @@ std::optional<PipelineRecord> RecordPipeline::next() {
     PipelineRecord record = std::move(slot->record);
     slot->state = SlotState::Empty;
     ++m_taken;
-    m_changed.notify_all();
+    lock.unlock();
+    m_room.notify_one();
     return record;
 }
 
@@ -84,11 +88,11 @@ void RecordPipeline::give_back(std::vector<std::uint8_t> buffer) {
 void RecordPipeline::run(std::size_t worker) {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_changed.wait(lock, [&] { return m_stop || m_picked < m_submitted; });
+        m_queued.wait(lock, [&] { return m_stop || m_picked < m_submitted; });
         if (m_stop)
             return;
-        Slot& slot = m_slots[m_picked % m_slots.size()];
-        ++m_picked;
+        std::uint64_t number = m_picked++;
+        Slot& slot = m_slots[number % m_slots.size()];
         slot.state = SlotState::Working;
         lock.unlock();
         // The slot is this worker's alone until it is Done: the producer waits for it to be taken
@@ -97,7 +101,9 @@ void RecordPipeline::run(std::size_t worker) {
             m_work(slot.record, worker);
         lock.lock();
         slot.state = SlotState::Done;
-        m_changed.notify_all();
+        // Only the record the consumer waits for wakes it; the later ones wait their turn.
+        if (number == m_taken)
+            m_done.notify_one();
     }
 }
 

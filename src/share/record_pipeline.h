@@ -68,11 +68,13 @@ private:
 
     Work m_work;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Slot> m_slots;     // record number s sits in m_slots[s % capacity]
-    std::uint64_t m_submitted = 0; // slots filled by the producer
-    std::uint64_t m_picked = 0;    // slots taken up by a worker
-    std::uint64_t m_taken = 0;     // slots handed to the consumer
+    std::condition_variable m_queued; // a record for the workers
+    std::condition_variable m_room;   // a slot for the producer
+    std::condition_variable m_done;   // the consumer's next record
+    std::vector<Slot> m_slots;        // record number s sits in m_slots[s % capacity]
+    std::uint64_t m_submitted = 0;    // slots filled by the producer
+    std::uint64_t m_picked = 0;       // slots taken up by a worker
+    std::uint64_t m_taken = 0;        // slots handed to the consumer
     std::vector<std::vector<std::uint8_t>> m_spare;
     bool m_stop = false;
     std::vector<std::thread> m_threads; // last: they start once everything above is ready
