@@ -1,7 +1,6 @@
 #include "share/upload_body.h"
 
 #include "share/blob_format.h"
-
 #include "share/record_pipeline.h"
 
 #include <algorithm>
@@ -90,8 +89,8 @@ struct SealAhead {
     }
 
 private:
-    // The records' plaintext in order; `cipher`, `source`, `remaining` and `frame_counter` of the
-    // body are this thread's.
+    // The records' plaintext in order; `source`, `remaining` and `frame_counter` of the body are
+    // this thread's.
     void read(UploadBody& body) {
         while (true) {
             std::vector<std::uint8_t> buffer = m_pipeline->spare_buffer();

@@ -36,8 +36,8 @@ struct SealAheadStop {
 // The data records are read on a thread of their own and sealed on a few workers while earlier
 // records are being sent: besides the record being sent, at most 2 × share_record_workers()
 // records (about 1 MiB each) are read or sealed ahead. That reading starts at the first data
-// record; from then on the body stays where it is (it is not moved) and `cipher`, `source`,
-// `remaining` and `frame_counter` are the reading thread's.
+// record, when each worker gets its own copy of `cipher`; from then on the body stays where it is
+// (it is not moved) and `source`, `remaining` and `frame_counter` are the reading thread's.
 struct UploadBody {
     ShareCipher cipher;
     ShareSource source;
