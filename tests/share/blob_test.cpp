@@ -335,9 +335,9 @@ TEST(ReceiveShareStream, FirstFailureInOrderWithSeveralWorkers) {
     EXPECT_TRUE(testing::folder_names(dir.path()).empty());
 }
 
-// A download that cannot fit on the disk fails before its first data record is written, with the
-// system's message, and leaves nothing behind.
-TEST(ReceiveShareStream, FullDiskShowsBeforeTheData) {
+// A download that does not fit on the disk fails with the system's message and leaves nothing
+// behind: the part file is written until the disk is full.
+TEST(ReceiveShareStream, FullDiskLeavesNothing) {
     auto blob = make_blob("big.bin", pattern_bytes(5 * 1'048'576, 6));
     TempDir dir;
     std::string why;
@@ -345,14 +345,13 @@ TEST(ReceiveShareStream, FullDiskShowsBeforeTheData) {
         dir.path(), 2 * 1'048'576,
         [&] {
             auto out = read_blob(blob, dir / "Orvi");
-            const auto* busy = std::get_if<ShareBusy>(&out.status);
-            return fmt::format("{}|{}|{}", out.result ? "saved" : out.result.error(),
-                               testing::folder_names(dir / "Orvi").size(), busy ? busy->bytes_done : 0);
+            return fmt::format("{}|{}", out.result ? "saved" : out.result.error(),
+                               testing::folder_names(dir / "Orvi").size());
         },
         why);
     if (!report)
         GTEST_SKIP() << "no mount namespace for a small disk here: " << why;
-    EXPECT_EQ(*report, fmt::format("{}|0|0", std::strerror(ENOSPC)));
+    EXPECT_EQ(*report, fmt::format("{}|0", std::strerror(ENOSPC)));
 }
 
 TEST(ReceiveShareStream, WrongKeyMakesNoFolder) {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <linux/magic.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -82,6 +84,10 @@ std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
         return {};
     if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::unexpected(std::string(std::strerror(EFBIG)));
+    // In tmpfs the room would be memory zeroed at once, and the writes are no faster for it.
+    struct statfs info{};
+    if (::fstatfs(static_cast<int>(m_handle), &info) == 0 && info.f_type == TMPFS_MAGIC)
+        return {};
     // FALLOC_FL_KEEP_SIZE: a download that turns out shorter never leaves a longer file behind.
     while (::fallocate(static_cast<int>(m_handle), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
         if (errno == EINTR)
