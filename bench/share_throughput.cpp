@@ -1,17 +1,21 @@
-// Uploads a 1 GiB sparse file through share_upload and downloads a 1 GiB blob through
-// share_download (saving into a tmpfs folder), both against a loopback HTTP server written here
-// that discards the upload and serves a blob sealed in memory beforehand, so that the server is
-// never the limit. Prints both rates next to the rate at which this OpenSSL seals AES-256-GCM on
-// one core over 1 MiB records, and their ratios; the client does well at 0.8 or more each way
-// (each side seals or opens every byte once).
+// Uploads a 1 GiB file through share_upload and downloads a 1 GiB blob through share_download,
+// both against a loopback HTTP server written here that discards the upload and serves a blob
+// sealed in memory beforehand, so that the server is never the limit. The file to upload is
+// written first and read once, so that it comes from the page cache as a file just saved does;
+// the download saves into FOLDER (by default a new folder under $TMPDIR or /var/tmp, on the disk
+// like a user's received-files folder). Prints both rates next to the rate at which this OpenSSL
+// seals AES-256-GCM on one core over 1 MiB records, and their ratios; the client does well at 0.8
+// or more each way (each side seals or opens every byte once). The rates at which one thread
+// writes into the same folder are printed too: a download can be no faster.
 //
-//   bench_share_throughput [FOLDER-ON-TMPFS] [MiB]
+//   bench_share_throughput [FOLDER] [MiB]
 
 #include "share/blob_format.h"
 #include "share/share_http.h"
 #include "share/share_jobs.h"
 #include "share/share_link.h"
 #include "share/upload_body.h"
+#include "sys/files.h"
 #include "sys/sockets.h"
 
 #include <openssl/evp.h>
@@ -22,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -178,36 +181,65 @@ std::pair<double, double> plain_http_rates(const std::string& server, std::uint6
     return {up, down};
 }
 
-// MiB/s of one thread writing `mib` MiB into a new file in `folder`, 1 MiB at a time: what no
-// download into that folder can beat.
-double file_write_rate(const fs::path& folder, std::uint64_t mib) {
+// MiB/s of one thread writing `mib` MiB into a new file in `folder`, 1 MiB at a time, with the
+// room set aside first or not: what no download into that folder can beat.
+double file_write_rate(const fs::path& folder, std::uint64_t mib, bool reserve) {
     fs::path path = folder / "write-rate.bin";
-    std::vector<char> chunk(1 << 20, 0x44);
+    std::vector<std::uint8_t> chunk(1 << 20, 0x44);
     auto start = Clock::now();
     {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
+        auto created = sys::create_and_open_new_file(path);
+        if (created.outcome != sys::CreateOutcome::Created)
             return 0;
-        std::setvbuf(file, nullptr, _IONBF, 0);
+        if (reserve && !created.file.reserve(mib << 20))
+            return 0;
         for (std::uint64_t i = 0; i < mib; ++i)
-            std::fwrite(chunk.data(), 1, chunk.size(), file);
-        std::fclose(file);
+            if (!created.file.write_all(chunk))
+                return 0;
+        if (!created.file.close())
+            return 0;
     }
     double elapsed = seconds_since(start);
     fs::remove(path);
     return static_cast<double>(mib) / elapsed;
 }
 
+// A file of `mib` MiB on the disk, read through once so that its pages are in the cache.
+bool make_source(const fs::path& path, std::uint64_t mib) {
+    std::vector<std::uint8_t> chunk(1 << 20, 0x33);
+    auto created = sys::create_and_open_new_file(path);
+    if (created.outcome != sys::CreateOutcome::Created)
+        return false;
+    for (std::uint64_t i = 0; i < mib; ++i)
+        if (!created.file.write_all(chunk))
+            return false;
+    if (!created.file.close())
+        return false;
+    ::sync(); // no write-back of it during the runs
+    auto file = sys::open_for_reading(path);
+    if (!file)
+        return false;
+    while (auto got = file->read_some(chunk))
+        if (*got == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path base = argc > 1 ? fs::path(argv[1]) : fs::path("/dev/shm");
+    const char* tmpdir = std::getenv("TMPDIR");
+    fs::path base = argc > 1                  ? fs::path(argv[1])
+                    : tmpdir && tmpdir[0] != 0 ? fs::path(tmpdir)
+                                               : fs::path("/var/tmp");
     std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
     fs::path work = base / ("orvi-share-bench-" + std::to_string(::getpid()));
     fs::create_directories(work / "out");
     fs::path source = work / "source.bin";
-    std::ofstream(source, std::ios::binary).close();
-    fs::resize_file(source, mib << 20); // sparse: reads cost no disk
+    if (!make_source(source, mib)) {
+        std::fprintf(stderr, "cannot write %s\n", source.c_str());
+        return 1;
+    }
 
     ShareKey key{};
     for (std::size_t i = 0; i < key.size(); ++i)
@@ -231,6 +263,11 @@ int main(int argc, char** argv) {
     double upload_s = seconds_since(start);
     bool uploaded = std::holds_alternative<ShareSent>(share.snapshot().status);
 
+    // Each run reuses the memory that the files of the run before it held (page cache freed just
+    // before): in a VM that hands free memory back to its host, memory not touched for a while
+    // costs a fault in the host per page, which would be timed instead of the client.
+    std::error_code ec;
+    fs::remove(source, ec);
     share_status_set_busy(share, "Đang tải về…");
     start = Clock::now();
     share_download(server + "/s/blob#" + key_text(key), "", work / "out", share, repaint);
@@ -243,14 +280,16 @@ int main(int argc, char** argv) {
     }
 
     auto [plain_up, plain_down] = plain_http_rates(server, mib);
-    double write_rate = file_write_rate(work / "out", mib);
+    fs::remove_all(work / "out", ec);
+    fs::create_directories(work / "out");
+    double write_rate = file_write_rate(work / "out", mib, false);
+    double reserved_write_rate = file_write_rate(work / "out", mib, true);
 
     stop = true;
     // Wakes the accept loop.
     (void)sys::TcpStream::connect({sys::IpAddress::v4(127, 0, 0, 1), listener->local_port()},
                                   std::chrono::seconds(1));
     server_thread.join();
-    std::error_code ec;
     fs::remove_all(work, ec);
 
     double cipher = evp_rate();
@@ -261,7 +300,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(mib), download_s);
     std::printf("plain HTTP, same client and server: up %8.1f MiB/s, down %8.1f MiB/s\n", plain_up,
                 plain_down);
-    std::printf("one thread writing into the download folder: %8.1f MiB/s\n", write_rate);
+    std::printf("one thread writing into the download folder %s: %8.1f MiB/s, with the room set aside "
+                "first %8.1f MiB/s\n",
+                base.c_str(), write_rate, reserved_write_rate);
     std::printf("AES-256-GCM, one core, 1 MiB records: %8.1f MiB/s\n", cipher);
     std::printf("ratio upload / AES-256-GCM:   %.2f (target >= 0.8)\n", up / cipher);
     std::printf("ratio download / AES-256-GCM: %.2f (target >= 0.8)\n", down / cipher);

@@ -11,6 +11,16 @@ std::uint64_t blob_length(std::uint64_t m, std::uint64_t n) {
     return m + n + 20 * k + 25;
 }
 
+std::uint64_t blob_data_length(std::uint64_t records_length) {
+    // Every record but the last is full, so the count of records is the length over a full
+    // record's, rounded up; each costs 20 bytes besides its data.
+    std::uint64_t k = (records_length + blob_chunk_size + 19) / (blob_chunk_size + 20);
+    if (k == 0 || records_length < 20 * k)
+        return 0;
+    std::uint64_t n = records_length - 20 * k;
+    return blob_length(0, n) - 25 == records_length ? n : 0;
+}
+
 std::string mime_for_name(std::string_view name) {
     std::size_t dot = name.rfind('.');
     std::string_view tail = dot == std::string_view::npos ? name : name.substr(dot + 1);

@@ -24,6 +24,10 @@ inline constexpr std::uint8_t aad_last = 0x01;
 // The whole blob's length for m bytes of metadata JSON and n bytes of data.
 std::uint64_t blob_length(std::uint64_t m, std::uint64_t n);
 
+// The data's length in a blob whose data records take `records_length` bytes (length fields
+// included): the n for which they would be that long, or 0 when no n fits.
+std::uint64_t blob_data_length(std::uint64_t records_length);
+
 // The MIME type by the text after the name's last '.', ASCII case ignored.
 std::string mime_for_name(std::string_view name);
 

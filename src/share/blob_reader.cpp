@@ -2,6 +2,7 @@
 
 #include "base/fs_path.h"
 #include "share/blob_format.h"
+#include "share/record_pipeline.h"
 #include "share/share_name.h"
 #include "sys/files.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -43,6 +43,12 @@ std::expected<void, std::string> PartFile::write(std::span<const std::uint8_t> b
     if (!m_file.valid())
         return std::unexpected(std::string(std::strerror(EBADF)));
     return m_file.write_all(bytes);
+}
+
+std::expected<void, std::string> PartFile::reserve(std::uint64_t bytes) {
+    if (!m_file.valid())
+        return std::unexpected(std::string(std::strerror(EBADF)));
+    return m_file.reserve(bytes);
 }
 
 std::expected<void, std::string> PartFile::close() {
@@ -143,115 +149,110 @@ std::expected<PartFile, std::string> open_part_file(const fs::path& folder, cons
     return PartFile(std::move(part_path), std::move(*file), std::move(final_path));
 }
 
-// Opens and writes the data records in order on a thread of its own, at most two records behind
-// the reader of the stream, so that opening and writing run while the next record arrives. While
-// it runs, the reader's cipher and part file are its own; the first failure ends it.
+// Opens the data records on a few workers, each with its own copy of the cipher, and writes them
+// in order on a thread of its own, while the reader of the stream takes in the next records. At
+// most 2 × workers records wait or are being opened (see RecordPipeline), besides the one being
+// written and the one arriving. While it runs, the reader's part file is its own; the first failure
+// in the stream's order ends it.
 class RecordOpener {
 public:
-    static constexpr std::size_t depth = 2;
-
-    explicit RecordOpener(ShareReader& reader) : m_reader(reader), m_thread([this] { run(); }) {}
+    explicit RecordOpener(ShareReader& reader) : m_reader(reader) {
+        std::size_t workers = share_record_workers();
+        auto copies = share_cipher_copies(reader.cipher, workers);
+        if (!copies) {
+            m_failure = copies.error();
+            return;
+        }
+        m_ciphers = std::move(*copies);
+        m_pipeline.emplace(workers, 2 * workers,
+                           [this](PipelineRecord& record, std::size_t worker) { open(record, worker); });
+        m_writer = std::thread([this] { write(); });
+    }
     ~RecordOpener() { stop(); }
 
     // A buffer for the next record, from those already written out.
     std::vector<std::uint8_t> buffer() {
-        std::lock_guard lock(m_mutex);
-        if (m_spare.empty())
-            return {};
-        std::vector<std::uint8_t> b = std::move(m_spare.back());
-        m_spare.pop_back();
-        return b;
+        return m_pipeline ? m_pipeline->spare_buffer() : std::vector<std::uint8_t>();
     }
 
     // Queues a record; false once a record has failed (then nothing more is queued).
     bool submit(std::vector<std::uint8_t> record, std::uint64_t counter, bool last, std::uint64_t position) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failure || m_queue.size() < depth; });
-        if (m_failure)
-            return false;
-        m_queue.push_back(Job{std::move(record), counter, last, position});
-        m_changed.notify_all();
-        return true;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_failure)
+                return false;
+            ++m_submitted;
+        }
+        return m_pipeline->submit(PipelineRecord{std::move(record), counter, last, position, std::nullopt});
     }
 
     // Waits until every queued record is written; the first failure.
     std::expected<void, std::string> finish() {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failure || (m_queue.empty() && !m_busy); });
+        m_changed.wait(lock, [&] { return m_failure || m_written == m_submitted; });
         if (m_failure)
             return std::unexpected(*m_failure);
         return {};
     }
 
     void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_pipeline)
+            m_pipeline->stop();
+        if (m_writer.joinable())
+            m_writer.join();
     }
 
 private:
-    struct Job {
-        std::vector<std::uint8_t> record;
-        std::uint64_t counter = 0;
-        bool last = false;
-        std::uint64_t position = 0;
-    };
+    void open(PipelineRecord& record, std::size_t worker) {
+        const std::uint8_t aad[] = {record.last ? aad_last : aad_more};
+        if (!m_ciphers[worker].open(record.counter, aad, record.bytes)) {
+            record.failure = "Sai khoá hoặc file đã bị sửa đổi";
+            return;
+        }
+        record.bytes.resize(record.bytes.size() - share_tag_size);
+    }
 
-    std::expected<void, std::string> handle(Job& job) {
-        const std::uint8_t aad[] = {job.last ? aad_last : aad_more};
-        if (!m_reader.cipher.open(job.counter, aad, job.record))
-            return std::unexpected("Sai khoá hoặc file đã bị sửa đổi");
-        std::span<const std::uint8_t> plain(job.record.data(), job.record.size() - share_tag_size);
-        if (auto written = m_reader.part->write(plain); !written)
+    std::expected<void, std::string> save(const PipelineRecord& record) {
+        if (record.failure)
+            return std::unexpected(*record.failure);
+        if (auto written = m_reader.part->write(record.bytes); !written)
             return written;
         {
             auto state = m_reader.share.lock();
-            state->status = ShareBusy{"Đang tải về…", job.position, m_reader.total};
+            state->status = ShareBusy{"Đang tải về…", record.position, m_reader.total};
         }
         m_reader.ctx.request_repaint();
         return {};
     }
 
-    void run() {
-        while (true) {
-            Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-                if (m_stop)
-                    return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_busy = true;
-            }
-            auto done = handle(job);
+    void write() {
+        while (auto record = m_pipeline->next()) {
+            auto saved = save(*record);
             {
                 std::lock_guard lock(m_mutex);
-                m_busy = false;
-                if (!done) {
-                    m_failure = done.error();
-                    m_queue.clear();
-                } else {
-                    m_spare.push_back(std::move(job.record));
-                }
+                if (saved)
+                    ++m_written;
+                else
+                    m_failure = saved.error();
             }
             m_changed.notify_all();
+            if (!saved) {
+                m_pipeline->stop(); // wakes a reader waiting for room
+                return;
+            }
+            m_pipeline->give_back(std::move(record->bytes));
         }
     }
 
     ShareReader& m_reader;
+    std::vector<ShareCipher> m_ciphers;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Job> m_queue;
-    std::vector<std::vector<std::uint8_t>> m_spare;
+    std::uint64_t m_submitted = 0;
+    std::uint64_t m_written = 0;
     std::optional<std::string> m_failure;
-    bool m_busy = false;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once everything above is ready
+    std::optional<RecordPipeline> m_pipeline;
+    std::thread m_writer; // last: it starts once everything above is ready
 };
 
 } // namespace
@@ -298,6 +299,10 @@ std::expected<fs::path, std::string> receive_share_stream(ShareReader& reader) {
         if (!part)
             return std::unexpected(part.error());
         reader.part.emplace(std::move(*part));
+        // Room for the data the rest of the blob holds, when it is well formed: a full disk shows
+        // before the download, and the writes run faster into room set aside.
+        if (auto reserved = reader.part->reserve(blob_data_length(reader.total - reader.position)); !reserved)
+            return std::unexpected(reserved.error());
         ++reader.frame_counter;
         {
             auto state = reader.share.lock();

@@ -1,6 +1,6 @@
 #pragma once
-// The downloader's side of the share blob: records are read, opened and written one at a time
-// into a part file in the destination folder, which takes the file's final name only once the
+// The downloader's side of the share blob: records are read, opened and written in order into a
+// part file in the destination folder, which takes the file's final name only once the
 // whole blob has been read and authenticated.
 
 #include "base/shared.h"
@@ -37,6 +37,8 @@ public:
     const std::filesystem::path& part_path() const { return m_part_path; }
     const std::filesystem::path& final_path() const { return m_final_path; }
     std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
+    // Sets room aside on the disk for `bytes` bytes of the file; the system's message for a full disk.
+    std::expected<void, std::string> reserve(std::uint64_t bytes);
     // Closes the part file; the system's message when its last writes fail.
     std::expected<void, std::string> close();
     // Moves the closed part file to the final name; afterwards nothing is removed at the end.

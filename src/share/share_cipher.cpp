@@ -50,6 +50,33 @@ std::expected<ShareCipher, std::string> make_share_cipher(std::span<const std::u
     return out;
 }
 
+std::expected<ShareCipher, std::string> ShareCipher::copy() const {
+    if (!m_ctx)
+        return std::unexpected("key");
+    auto ctx = std::make_unique<Contexts>();
+    ctx->seal = EVP_CIPHER_CTX_new();
+    ctx->open = EVP_CIPHER_CTX_new();
+    if (!ctx->seal || !ctx->open || EVP_CIPHER_CTX_copy(ctx->seal, m_ctx->seal) != 1 ||
+        EVP_CIPHER_CTX_copy(ctx->open, m_ctx->open) != 1)
+        return std::unexpected("key");
+    ShareCipher out;
+    out.m_ctx = std::move(ctx);
+    return out;
+}
+
+std::expected<std::vector<ShareCipher>, std::string> share_cipher_copies(const ShareCipher& cipher,
+                                                                         std::size_t count) {
+    std::vector<ShareCipher> ciphers;
+    ciphers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto copy = cipher.copy();
+        if (!copy)
+            return std::unexpected(copy.error());
+        ciphers.push_back(std::move(*copy));
+    }
+    return ciphers;
+}
+
 bool ShareCipher::seal(std::uint64_t record, std::span<const std::uint8_t> aad, std::span<std::uint8_t> data,
                        std::uint8_t* tag) {
     if (!m_ctx || data.size() > INT_MAX || aad.size() > INT_MAX)

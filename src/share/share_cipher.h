@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orvi {
 
@@ -29,6 +30,9 @@ public:
     // the plaintext. False for a wrong tag, or a record shorter than the tag.
     bool open(std::uint64_t record, std::span<const std::uint8_t> aad, std::span<std::uint8_t> sealed);
 
+    // A second cipher under the same key, for another thread; "key" when it cannot be made.
+    std::expected<ShareCipher, std::string> copy() const;
+
 private:
     friend std::expected<ShareCipher, std::string> make_share_cipher(std::span<const std::uint8_t> key);
     struct Contexts;
@@ -37,5 +41,9 @@ private:
 
 // Exactly 32 bytes of key; "key" when the cipher cannot be set up.
 std::expected<ShareCipher, std::string> make_share_cipher(std::span<const std::uint8_t> key);
+
+// `count` copies of the cipher, one for each thread that seals or opens records; "key" on failure.
+std::expected<std::vector<ShareCipher>, std::string> share_cipher_copies(const ShareCipher& cipher,
+                                                                         std::size_t count);
 
 } // namespace orvi

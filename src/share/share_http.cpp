@@ -236,6 +236,7 @@ struct HttpBodyStream::State {
     std::uint8_t* target = nullptr;
     std::size_t target_left = 0;
     bool paused = false;
+    bool hold_back = false; // set while the body is read by read_exact
     bool headers_done = false;
     bool finished = false;
     CURLcode result = CURLE_OK;
@@ -257,7 +258,10 @@ struct HttpBodyStream::State {
         if (direct == n)
             return n;
         // Bytes that went direct left the buffer empty, so a pause only ever hands back a whole call.
-        if (s->buffered() >= buffer_limit) {
+        // While the reader reads exact spans, a call that finds no span waiting is held back by
+        // libcurl until the next read rather than gathered here: it then goes straight into that
+        // read's span instead of being copied twice.
+        if (s->buffered() >= buffer_limit || (s->hold_back && direct == 0)) {
             s->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
@@ -289,7 +293,7 @@ struct HttpBodyStream::State {
 
     // Lets libcurl move the transfer on once, waiting up to a second for the socket.
     void pump() {
-        if (paused && buffered() < buffer_limit) {
+        if (paused && buffered() < buffer_limit && (!hold_back || target_left > 0)) {
             paused = false;
             curl_easy_pause(easy, CURLPAUSE_CONT);
         }
@@ -364,6 +368,7 @@ const std::optional<std::string>& HttpBodyStream::content_length() const {
 
 std::expected<void, std::string> HttpBodyStream::read_exact(std::span<std::uint8_t> out) {
     State& s = *m_state;
+    s.hold_back = true;
     std::size_t take = std::min(out.size(), s.buffered());
     if (take > 0)
         std::memcpy(out.data(), s.buffer.data() + s.offset, take);
@@ -389,6 +394,7 @@ std::expected<void, std::string> HttpBodyStream::read_exact(std::span<std::uint8
 
 HttpResponse HttpBodyStream::read_rest(std::size_t limit) {
     State& s = *m_state;
+    s.hold_back = false;
     HttpResponse response;
     response.status = s.status;
     while (true) {

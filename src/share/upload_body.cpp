@@ -1,12 +1,11 @@
 #include "share/upload_body.h"
 
 #include "share/blob_format.h"
+#include "share/record_pipeline.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace orvi {
@@ -50,88 +49,80 @@ std::expected<void, std::string> seal_in_place(UploadBody& body, std::size_t n,
 
 } // namespace
 
-// Reads and seals the data records in order, each into a buffer handed back by the reader of the
-// body once it has been sent; stops at the last record or the first error.
+// Reads the data records in order on a thread of its own and seals them on a few workers, each
+// with its own copy of the cipher; the reader of the body gets them back in order. At most
+// 2 × workers records are read or sealed ahead of the one being sent (see RecordPipeline).
 struct SealAhead {
-    static constexpr std::size_t depth = 2;
-
     struct Sealed {
         std::expected<std::vector<std::uint8_t>, std::string> record;
         bool last = false;
     };
 
-    explicit SealAhead(UploadBody& body) : m_thread([this, &body] { run(body); }) {}
+    explicit SealAhead(UploadBody& body) {
+        std::size_t workers = share_record_workers();
+        auto copies = share_cipher_copies(body.cipher, workers);
+        if (!copies)
+            return; // take() reports it
+        m_ciphers = std::move(*copies);
+        m_pipeline.emplace(workers, 2 * workers,
+                           [this](PipelineRecord& record, std::size_t worker) { seal(record, worker); });
+        m_reader = std::thread([this, &body] { read(body); });
+    }
     ~SealAhead() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
+        if (m_pipeline)
+            m_pipeline->stop();
+        if (m_reader.joinable())
+            m_reader.join();
     }
 
     // The next sealed record; `spent` is the buffer just sent, kept for a later record.
     Sealed take(std::vector<std::uint8_t> spent) {
-        std::unique_lock lock(m_mutex);
-        if (spent.capacity() > 0)
-            m_spare.push_back(std::move(spent));
-        m_changed.wait(lock, [&] { return !m_ready.empty(); });
-        Sealed next = std::move(m_ready.front());
-        m_ready.pop_front();
-        m_changed.notify_all();
-        return next;
+        if (!m_pipeline)
+            return Sealed{std::unexpected("encrypt"), true};
+        m_pipeline->give_back(std::move(spent));
+        auto next = m_pipeline->next();
+        if (!next)
+            return Sealed{std::unexpected("encrypt"), true};
+        if (next->failure)
+            return Sealed{std::unexpected(std::move(*next->failure)), true};
+        return Sealed{std::move(next->bytes), next->last};
     }
 
 private:
-    void run(UploadBody& body) {
+    // The records' plaintext in order; `source`, `remaining` and `frame_counter` of the body are
+    // this thread's.
+    void read(UploadBody& body) {
         while (true) {
-            std::vector<std::uint8_t> buffer;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_ready.size() < depth; });
-                if (m_stop)
-                    return;
-                if (!m_spare.empty()) {
-                    buffer = std::move(m_spare.back());
-                    m_spare.pop_back();
-                }
-            }
+            std::vector<std::uint8_t> buffer = m_pipeline->spare_buffer();
             std::size_t c = static_cast<std::size_t>(std::min(body.remaining, blob_chunk_size));
             bool last = body.remaining <= blob_chunk_size;
             body.remaining -= c;
             buffer.resize(4 + c + share_tag_size);
-            Sealed sealed{std::expected<std::vector<std::uint8_t>, std::string>(), last};
-            if (auto read = body.source.read_exact(std::span(buffer.data() + 4, c)); !read) {
-                sealed.record = std::unexpected(read.error());
-            } else {
-                const std::uint8_t aad[] = {last ? aad_last : aad_more};
-                bool ok = body.cipher.seal(body.frame_counter, aad, std::span(buffer.data() + 4, c),
-                                           buffer.data() + 4 + c);
-                ++body.frame_counter;
-                if (ok) {
-                    put_u32(buffer.data(), static_cast<std::uint32_t>(c + share_tag_size));
-                    sealed.record = std::move(buffer);
-                } else {
-                    sealed.record = std::unexpected("encrypt");
-                }
-            }
-            bool done = last || !sealed.record;
-            {
-                std::lock_guard lock(m_mutex);
-                m_ready.push_back(std::move(sealed));
-            }
-            m_changed.notify_all();
-            if (done)
+            PipelineRecord record{{}, body.frame_counter++, last, 0, std::nullopt};
+            if (auto read = body.source.read_exact(std::span(buffer.data() + 4, c)); !read)
+                record.failure = read.error();
+            bool done = last || record.failure;
+            record.bytes = std::move(buffer);
+            if (!m_pipeline->submit(std::move(record)) || done)
                 return;
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Sealed> m_ready;
-    std::vector<std::vector<std::uint8_t>> m_spare;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once everything above is ready
+    // The record holds a length field's room, the plaintext and the tag's room.
+    void seal(PipelineRecord& record, std::size_t worker) {
+        std::size_t c = record.bytes.size() - 4 - share_tag_size;
+        const std::uint8_t aad[] = {record.last ? aad_last : aad_more};
+        std::uint8_t* data = record.bytes.data() + 4;
+        if (!m_ciphers[worker].seal(record.counter, aad, std::span(data, c), data + c)) {
+            record.failure = "encrypt";
+            return;
+        }
+        put_u32(record.bytes.data(), static_cast<std::uint32_t>(c + share_tag_size));
+    }
+
+    std::vector<ShareCipher> m_ciphers;
+    std::optional<RecordPipeline> m_pipeline;
+    std::thread m_reader;
 };
 
 void SealAheadStop::operator()(SealAhead* ahead) const {

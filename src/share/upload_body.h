@@ -1,7 +1,7 @@
 #pragma once
-// The encrypting request body of an upload: it seals the source one record at a time while the
-// HTTP client sends it, so that no more than one sealed record is held beside the source and the
-// exact length is known before the first byte goes out.
+// The encrypting request body of an upload: it seals the source record by record while the HTTP
+// client sends it, so that only a few records are held beside the source and the exact length is
+// known before the first byte goes out.
 
 #include "base/shared.h"
 #include "share/share_cipher.h"
@@ -33,10 +33,11 @@ struct SealAheadStop {
     void operator()(SealAhead* ahead) const;
 };
 
-// The data records are read and sealed on a thread of their own, at most two records ahead of the
-// HTTP client, so that sealing runs while the previous record is being sent. That thread starts
-// at the first data record; from then on the body stays where it is (it is not moved) and
-// `cipher`, `source`, `remaining` and `frame_counter` are that thread's.
+// The data records are read on a thread of their own and sealed on a few workers while earlier
+// records are being sent: besides the record being sent, at most 2 × share_record_workers()
+// records (about 1 MiB each) are read or sealed ahead. That reading starts at the first data
+// record, when each worker gets its own copy of `cipher`; from then on the body stays where it is
+// (it is not moved) and `source`, `remaining` and `frame_counter` are the reading thread's.
 struct UploadBody {
     ShareCipher cipher;
     ShareSource source;

@@ -37,6 +37,12 @@ public:
     // Up to dest.size() bytes; 0 at the end of the file.
     std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> dest);
     std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes);
+    // Sets aside room on the disk for the first `bytes` bytes of a file about to be written,
+    // without changing its size, so that the writes need not find room as they go; the system's
+    // message when the disk has not that room. A file system that cannot set room aside is no
+    // error: the writes then take room as before. Nothing is set aside in a file system held in
+    // memory, where it would cost more than it saves.
+    std::expected<void, std::string> reserve(std::uint64_t bytes);
     // Closes the file and reports what the system said about the last writes.
     std::expected<void, std::string> close();
     bool valid() const { return m_handle >= 0; }

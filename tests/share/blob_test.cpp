@@ -1,12 +1,16 @@
 #include "blob_fixture.h"
 
+#include "docs/small_disk.h"
 #include "share/share_name.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace orvi {
 namespace {
@@ -38,6 +42,16 @@ TEST(BlobLength, FollowsTheRecordCount) {
     EXPECT_EQ(blob_length(60, 1'048'577), 1'048'702u);
     EXPECT_EQ(blob_length(10, 1), 10u + 1 + 20 + 25);
     EXPECT_EQ(blob_length(60, 2'097'153), 60u + 2'097'153 + 60 + 25);
+}
+
+TEST(BlobDataLength, UndoesTheBlobLength) {
+    for (std::uint64_t n : {0ull, 1ull, 1'048'575ull, 1'048'576ull, 1'048'577ull, 2'097'152ull, 5'000'000ull,
+                            1'073'741'824ull, 300ull * 1'048'576 + 7}) {
+        EXPECT_EQ(blob_data_length(blob_length(0, n) - 25), n) << n;
+    }
+    // No data records at all, or fewer bytes than a record's length field and tag.
+    EXPECT_EQ(blob_data_length(0), 0u);
+    EXPECT_EQ(blob_data_length(19), 0u);
 }
 
 TEST(MimeForName, ByTheLastExtensionAnyCase) {
@@ -135,6 +149,41 @@ TEST(UploadBody, SendsOnlyTheLengthItPromised) {
     for (int i = 0; i < 10 && !failed; ++i)
         failed = !upload_body_read(shrunk, buffer).has_value();
     EXPECT_TRUE(failed);
+}
+
+// With the records sealed on several workers, a source that ends early fails the body at the
+// record it ends in, after every earlier record went out whole and in order; a body dropped
+// half-way stops its threads.
+TEST(UploadBody, FailureInTheMiddleComesAfterTheRecordsBeforeIt) {
+    constexpr std::size_t n = 10 * 1'048'576 + 5;
+    auto data = pattern_bytes(n, 3);
+    auto whole = make_blob("a.bin", data);
+    std::string meta = share_meta_json("a.bin", n);
+    std::size_t before = 5 + 4 + meta.size() + 16 + 6 * (1'048'576 + 20); // metadata and six records
+
+    std::vector<std::uint8_t> short_source(data.begin(), data.begin() + 6 * 1'048'576 + 1000);
+    auto body = make_upload_body(make_share_cipher(testing::test_key()).value(),
+                                 ShareSource::memory(std::move(short_source)), ShareProgress{}, meta, n)
+                    .value();
+    std::vector<std::uint8_t> sent, buffer(100'000);
+    std::expected<std::size_t, std::string> got;
+    while ((got = upload_body_read(body, buffer)) && *got > 0)
+        sent.insert(sent.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), "File bị thay đổi trong lúc tải lên");
+    ASSERT_LE(sent.size(), whole.size());
+    ASSERT_GE(sent.size(), before - buffer.size());
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), whole.begin()));
+    EXPECT_EQ(upload_body_read(body, buffer).value_or(99), 0u) << "after a failure the body ends";
+
+    for (std::size_t stop_after : {std::size_t(0), std::size_t(1), std::size_t(3'000'000)}) {
+        auto dropped = make_upload_body(make_share_cipher(testing::test_key()).value(),
+                                        ShareSource::memory(pattern_bytes(40 * 1'048'576)), ShareProgress{},
+                                        meta, 40 * 1'048'576)
+                           .value();
+        for (std::size_t read = 0; read < stop_after;)
+            read += upload_body_read(dropped, buffer).value();
+    }
 }
 
 TEST(UploadBody, ReportsProgressWhileBusyOnly) {
@@ -247,6 +296,62 @@ TEST(ReceiveShareStream, DamagedBlobsLeaveNothing) {
         EXPECT_EQ(out.result.error(), c.text) << c.what;
         EXPECT_TRUE(testing::folder_names(dir.path()).empty()) << c.what;
     }
+}
+
+// Records are opened on several workers: the first failure in the stream's order is the one
+// reported, whatever fails after it, and a write that fails ends the download.
+TEST(ReceiveShareStream, FirstFailureInOrderWithSeveralWorkers) {
+    auto blob = make_blob("many.bin", pattern_bytes(12 * 1'048'576 + 3, 4));
+    std::size_t meta_end = 5 + 4 + record_lengths(blob)[0];
+    auto record_start = [&](std::size_t k) { return meta_end + (k - 1) * (1'048'576 + 20); };
+    auto damaged = blob;
+    damaged[record_start(8) + 4000] ^= 1;
+    damaged[record_start(10) + 4000] ^= 1;
+    std::vector<std::uint8_t> damaged_then_cut(
+        damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(record_start(11)));
+    for (const auto* bytes : {&damaged, &damaged_then_cut}) {
+        TempDir dir;
+        auto out = read_blob(*bytes, dir.path(), testing::test_key(), blob.size());
+        ASSERT_FALSE(out.result.has_value());
+        EXPECT_EQ(out.result.error(), "Sai khoá hoặc file đã bị sửa đổi");
+        EXPECT_TRUE(testing::folder_names(dir.path()).empty());
+        EXPECT_EQ(out.status, (ShareStatus{ShareBusy{"Đang tải về…", record_start(8), blob.size()}}))
+            << "the records before the damaged one were written";
+    }
+
+    // Files may grow to 3 MiB only: writing the fourth record fails (or setting room aside does).
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 3 * 1'048'576;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TempDir dir;
+    auto out = read_blob(blob, dir.path());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(out.result.has_value());
+    EXPECT_EQ(out.result.error(), std::strerror(EFBIG));
+    EXPECT_TRUE(testing::folder_names(dir.path()).empty());
+}
+
+// A download that does not fit on the disk fails with the system's message and leaves nothing
+// behind: the part file is written until the disk is full.
+TEST(ReceiveShareStream, FullDiskLeavesNothing) {
+    auto blob = make_blob("big.bin", pattern_bytes(5 * 1'048'576, 6));
+    TempDir dir;
+    std::string why;
+    auto report = testing::run_on_small_disk(
+        dir.path(), 2 * 1'048'576,
+        [&] {
+            auto out = read_blob(blob, dir / "Orvi");
+            return fmt::format("{}|{}", out.result ? "saved" : out.result.error(),
+                               testing::folder_names(dir / "Orvi").size());
+        },
+        why);
+    if (!report)
+        GTEST_SKIP() << "no mount namespace for a small disk here: " << why;
+    EXPECT_EQ(*report, fmt::format("{}|0", std::strerror(ENOSPC)));
 }
 
 TEST(ReceiveShareStream, WrongKeyMakesNoFolder) {

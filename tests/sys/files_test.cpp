@@ -57,5 +57,19 @@ TEST(Rename, ReplacingAndNotReplacing) {
     EXPECT_FALSE(rename_replacing(dir / "c", dir / "b").has_value());
 }
 
+// Room set aside never shows as size: a file written shorter than the room is its written length.
+TEST(OpenFileReserve, KeepsTheSizeToWhatIsWritten) {
+    TempDir dir;
+    auto created = create_and_open_new_file(dir / "part");
+    ASSERT_EQ(created.outcome, CreateOutcome::Created);
+    ASSERT_TRUE(created.file.reserve(4 * 1'048'576).has_value());
+    EXPECT_EQ(fs::file_size(dir / "part"), 0u);
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(created.file.write_all(bytes).has_value());
+    ASSERT_TRUE(created.file.reserve(0).has_value());
+    ASSERT_TRUE(created.file.close().has_value());
+    EXPECT_EQ(read_file(dir / "part"), std::string("\x01\x02\x03"));
+}
+
 } // namespace
 } // namespace orvi::sys

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <linux/magic.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -72,6 +75,26 @@ std::expected<void, std::string> OpenFile::write_all(std::span<const std::uint8_
             return std::unexpected(errno_text());
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
+    if (bytes == 0)
+        return {};
+    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return std::unexpected(std::string(std::strerror(EFBIG)));
+    // In tmpfs the room would be memory zeroed at once, and the writes are no faster for it.
+    struct statfs info{};
+    if (::fstatfs(static_cast<int>(m_handle), &info) == 0 && info.f_type == TMPFS_MAGIC)
+        return {};
+    // FALLOC_FL_KEEP_SIZE: a download that turns out shorter never leaves a longer file behind.
+    while (::fallocate(static_cast<int>(m_handle), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+            return std::unexpected(errno_text());
+        return {};
     }
     return {};
 }

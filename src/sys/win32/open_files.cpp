@@ -6,6 +6,8 @@
 #include "sys/win32/wide.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -111,6 +113,21 @@ std::expected<std::size_t, std::string> OpenFile::read_some(std::span<std::uint8
 
 std::expected<void, std::string> OpenFile::write_all(std::span<const std::uint8_t> bytes) {
     return write_handle(as_handle(m_handle), bytes.data(), bytes.size(), nullptr);
+}
+
+std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
+    if (bytes == 0)
+        return {};
+    // The allocation size sets room aside without moving the end of the file.
+    FILE_ALLOCATION_INFO info{};
+    info.AllocationSize.QuadPart =
+        static_cast<LONGLONG>(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
+    if (SetFileInformationByHandle(as_handle(m_handle), FileAllocationInfo, &info, sizeof info))
+        return {};
+    DWORD code = GetLastError();
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_FILE_TOO_LARGE)
+        return std::unexpected(win32::error_text(code));
+    return {};
 }
 
 std::expected<void, std::string> OpenFile::close() {
