@@ -18,8 +18,10 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/orvi-wine-XXXXXX")
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 keeper=
+sleeper=
 cleanup() {
     [[ -n "$keeper" ]] && kill "$keeper" 2>/dev/null
+    [[ -n "$sleeper" ]] && kill "$sleeper" 2>/dev/null
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
 }
@@ -41,7 +43,12 @@ echo "Wine prefix ready in $((SECONDS - t)) s ($(wine --version))"
 # program that keeps Wine's own services (explorer, services) running: a service that a test
 # program started would hold CTest's output pipe open after the program ended.
 wineserver -p
-sleep infinity | wine cmd >/dev/null 2>&1 &
+# (Its endless input comes through a pipe of its own, so that the sleep can be ended as well:
+# left running, it would hold the output of whoever started this script open.)
+mkfifo "$WINEPREFIX/idle-input"
+sleep infinity >"$WINEPREFIX/idle-input" &
+sleeper=$!
+wine cmd <"$WINEPREFIX/idle-input" >/dev/null 2>&1 &
 keeper=$!
 wine cmd /c exit >/dev/null 2>&1
 ctest --test-dir "$build" "$@"

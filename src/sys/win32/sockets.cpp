@@ -202,13 +202,64 @@ IoResult<void> TcpStream::read_exact(std::span<std::uint8_t> dest) {
     return {};
 }
 
+namespace {
+
+// How long a send waits before it looks at the connection again.
+constexpr DWORD send_check_ms = 250;
+
+// One overlapped send of up to 1 GiB, waited for here rather than inside Winsock. Wine leaves a
+// blocking send that is waiting for room asleep for good when the peer has closed gracefully and
+// then resets the connection: nothing wakes it, not even shutdown() from another thread. Asking
+// for the socket's state (WSAPoll) makes Wine look at it again and fail the send; real Windows
+// fails it by itself. A connection that reports an error while the send still waits is given up.
+IoResult<std::size_t> send_some(SOCKET s, std::span<const std::uint8_t> bytes) {
+    WSABUF buffer{static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                  reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()))};
+    WSAOVERLAPPED overlapped{};
+    overlapped.hEvent = ::WSACreateEvent();
+    if (overlapped.hEvent == WSA_INVALID_EVENT)
+        return last_error();
+    struct EventCloser {
+        WSAEVENT event;
+        ~EventCloser() { ::WSACloseEvent(event); }
+    } closer{overlapped.hEvent};
+    DWORD sent = 0;
+    if (::WSASend(s, &buffer, 1, &sent, 0, &overlapped, nullptr) == 0)
+        return static_cast<std::size_t>(sent);
+    if (WSAGetLastError() != WSA_IO_PENDING)
+        return last_error();
+    bool failing = false;
+    while (::WSAWaitForMultipleEvents(1, &overlapped.hEvent, FALSE, send_check_ms, FALSE) ==
+           WSA_WAIT_TIMEOUT) {
+        WSAPOLLFD state{s, POLLWRNORM, 0};
+        bool error = ::WSAPoll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLNVAL)) != 0;
+        if (error && failing) {
+            // Still pending one check after the error showed: cancel, then collect the outcome.
+            ::CancelIoEx(reinterpret_cast<HANDLE>(s), &overlapped);
+            ::WSAWaitForMultipleEvents(1, &overlapped.hEvent, FALSE, WSA_INFINITE, FALSE);
+            break;
+        }
+        failing = error;
+    }
+    DWORD flags = 0;
+    if (!::WSAGetOverlappedResult(s, &overlapped, &sent, FALSE, &flags)) {
+        int code = WSAGetLastError();
+        // Cancelled here after an error, or by shutdown() on another thread.
+        if (code == WSA_OPERATION_ABORTED)
+            code = failing ? WSAECONNRESET : WSAESHUTDOWN;
+        return socket_error(code);
+    }
+    return static_cast<std::size_t>(sent);
+}
+
+} // namespace
+
 IoResult<void> TcpStream::write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        int n = ::send(sock_of(m_handle), reinterpret_cast<const char*>(bytes.data()), chunk, 0);
-        if (n == SOCKET_ERROR)
-            return last_error();
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        auto n = send_some(sock_of(m_handle), bytes);
+        if (!n)
+            return std::unexpected(n.error());
+        bytes = bytes.subspan(*n);
     }
     return {};
 }
@@ -233,8 +284,12 @@ std::optional<SocketAddress> TcpStream::peer_address() const {
 }
 
 void TcpStream::shutdown() {
-    if (m_handle >= 0)
-        ::shutdown(sock_of(m_handle), SD_BOTH);
+    if (m_handle < 0)
+        return;
+    ::shutdown(sock_of(m_handle), SD_BOTH);
+    // Under Wine a send of this handle that waits for room is not woken by the shutdown: end
+    // whatever is pending on it here.
+    ::CancelIoEx(reinterpret_cast<HANDLE>(sock_of(m_handle)), nullptr);
 }
 
 // Windows has no socket pair: two ends of a connection over the loopback interface.
