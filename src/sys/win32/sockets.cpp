@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+// After the system headers: it names their address records.
+#include "sys/socket_address_records.h"
+#include "sys/socket_handle.h"
+
 namespace orvi::sys {
 
 namespace {
@@ -33,52 +37,12 @@ SOCKET sock_of(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
 }
 
-void close_handle(std::intptr_t& handle) {
-    if (handle >= 0)
-        ::closesocket(sock_of(handle));
-    handle = -1;
-}
-
 // A new socket as the portable handle; -1 on failure. INVALID_SOCKET is ~0, which is -1 here.
 std::intptr_t new_socket(int family, int type, int protocol) {
     ensure_winsock();
     SOCKET s =
         ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     return s == INVALID_SOCKET ? -1 : static_cast<std::intptr_t>(s);
-}
-
-int to_sockaddr(const SocketAddress& address, sockaddr_storage& storage) {
-    std::memset(&storage, 0, sizeof storage);
-    if (address.ip.v6) {
-        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
-        sa->sin6_family = AF_INET6;
-        sa->sin6_port = htons(address.port);
-        std::memcpy(&sa->sin6_addr, address.ip.bytes.data(), 16);
-        return sizeof(sockaddr_in6);
-    }
-    auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
-    sa->sin_family = AF_INET;
-    sa->sin_port = htons(address.port);
-    std::memcpy(&sa->sin_addr, address.ip.bytes.data(), 4);
-    return sizeof(sockaddr_in);
-}
-
-std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& storage) {
-    SocketAddress out;
-    if (storage.ss_family == AF_INET) {
-        const auto* sa = reinterpret_cast<const sockaddr_in*>(&storage);
-        std::memcpy(out.ip.bytes.data(), &sa->sin_addr, 4);
-        out.port = ntohs(sa->sin_port);
-        return out;
-    }
-    if (storage.ss_family == AF_INET6) {
-        const auto* sa = reinterpret_cast<const sockaddr_in6*>(&storage);
-        out.ip.v6 = true;
-        std::memcpy(out.ip.bytes.data(), &sa->sin6_addr, 16);
-        out.port = ntohs(sa->sin6_port);
-        return out;
-    }
-    return std::nullopt;
 }
 
 IoResult<void> set_timeout(std::intptr_t handle, std::chrono::milliseconds timeout) {
@@ -95,7 +59,7 @@ std::uint16_t port_of(std::intptr_t handle) {
     int len = sizeof storage;
     if (::getsockname(sock_of(handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return 0;
-    auto address = from_sockaddr(storage);
+    auto address = detail::from_sockaddr(storage);
     return address ? address->port : 0;
 }
 
@@ -108,41 +72,27 @@ IoResult<void> set_blocking(std::intptr_t handle, bool blocking) {
 
 } // namespace
 
+void detail::close_socket(std::intptr_t& handle) {
+    if (handle >= 0)
+        ::closesocket(sock_of(handle));
+    handle = -1;
+}
+
 std::string ip_to_text(const IpAddress& ip) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!::inet_ntop(ip.v6 ? AF_INET6 : AF_INET, ip.bytes.data(), text, sizeof text))
-        return {};
-    return text;
+    ensure_winsock();
+    return detail::format_ip(ip);
 }
 
 std::optional<IpAddress> ip_from_text(const std::string& text) {
     ensure_winsock();
-    IpAddress ip;
-    if (::inet_pton(AF_INET, text.c_str(), ip.bytes.data()) == 1)
-        return ip;
-    ip.v6 = true;
-    if (::inet_pton(AF_INET6, text.c_str(), ip.bytes.data()) == 1)
-        return ip;
-    return std::nullopt;
+    return detail::parse_ip(text);
 }
 
 // ---- TcpStream
 
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-TcpStream::~TcpStream() {
-    close_handle(m_handle);
-}
-
 IoResult<TcpStream> TcpStream::connect(const SocketAddress& to, std::chrono::milliseconds timeout) {
     sockaddr_storage storage;
-    int len = to_sockaddr(to, storage);
+    int len = detail::to_sockaddr(to, storage);
     std::intptr_t handle = new_socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (handle < 0)
         return last_error();
@@ -188,18 +138,6 @@ IoResult<std::size_t> TcpStream::read_some(std::span<std::uint8_t> dest) {
     if (n == SOCKET_ERROR)
         return last_error();
     return static_cast<std::size_t>(n);
-}
-
-IoResult<void> TcpStream::read_exact(std::span<std::uint8_t> dest) {
-    while (!dest.empty()) {
-        auto n = read_some(dest);
-        if (!n)
-            return std::unexpected(n.error());
-        if (*n == 0)
-            return std::unexpected(connection_closed_text);
-        dest = dest.subspan(*n);
-    }
-    return {};
 }
 
 namespace {
@@ -280,7 +218,7 @@ std::optional<SocketAddress> TcpStream::peer_address() const {
     int len = sizeof storage;
     if (::getpeername(sock_of(m_handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return std::nullopt;
-    return from_sockaddr(storage);
+    return detail::from_sockaddr(storage);
 }
 
 void TcpStream::shutdown() {
@@ -309,21 +247,9 @@ IoResult<std::pair<TcpStream, TcpStream>> stream_pair_for_testing() {
 
 // ---- TcpListener
 
-TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-TcpListener::~TcpListener() {
-    close_handle(m_handle);
-}
-
 IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
     sockaddr_storage storage;
-    int len = to_sockaddr(at, storage);
+    int len = detail::to_sockaddr(at, storage);
     std::intptr_t handle = new_socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (handle < 0)
         return last_error();
@@ -353,21 +279,9 @@ std::uint16_t TcpListener::local_port() const {
 
 // ---- UdpSocket
 
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-UdpSocket::~UdpSocket() {
-    close_handle(m_handle);
-}
-
 IoResult<UdpSocket> UdpSocket::bind(const SocketAddress& at) {
     sockaddr_storage storage;
-    int len = to_sockaddr(at, storage);
+    int len = detail::to_sockaddr(at, storage);
     std::intptr_t handle = new_socket(storage.ss_family, SOCK_DGRAM, IPPROTO_UDP);
     if (handle < 0)
         return last_error();
@@ -392,7 +306,7 @@ IoResult<void> UdpSocket::set_read_timeout(std::chrono::milliseconds timeout) {
 
 IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress& to) {
     sockaddr_storage storage;
-    int len = to_sockaddr(to, storage);
+    int len = detail::to_sockaddr(to, storage);
     if (::sendto(sock_of(m_handle), reinterpret_cast<const char*>(bytes.data()),
                  static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&storage),
                  len) == SOCKET_ERROR)
@@ -415,7 +329,7 @@ IoResult<Datagram> UdpSocket::recv_from(std::span<std::uint8_t> buffer) {
     } else {
         datagram.size = static_cast<std::size_t>(n);
     }
-    if (auto from = from_sockaddr(storage))
+    if (auto from = detail::from_sockaddr(storage))
         datagram.from = *from;
     return datagram;
 }
