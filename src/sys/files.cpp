@@ -1,7 +1,11 @@
 #include "sys/files.h"
 
+#include "sys/input_reading.h"
+
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace orvi::sys {
@@ -25,6 +29,47 @@ create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& can
         if (created.outcome == CreateOutcome::Failed)
             return std::unexpected(created.error);
     }
+}
+
+InputResult detail::read_opened_input(std::uint64_t size, std::uint64_t max_bytes,
+                                      const ReadSomeBytes& read_some) {
+    std::string bytes;
+    try {
+        // No zero-fill: every byte is read over at once.
+        bytes.resize_and_overwrite(static_cast<std::size_t>(size), [](char*, std::size_t n) { return n; });
+    } catch (const std::bad_alloc&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    } catch (const std::length_error&) {
+        return {InputOutcome::TooLarge, {}, {}};
+    }
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            // The file may have grown since its size was taken; read on in blocks, within the limit.
+            if (bytes.size() >= max_bytes) {
+                char probe;
+                auto more = read_some(&probe, 1);
+                if (!more)
+                    return {InputOutcome::Failed, {}, more.error()};
+                if (*more > 0)
+                    return {InputOutcome::TooLarge, {}, {}};
+                break;
+            }
+            try {
+                bytes.resize(std::min<std::uint64_t>(max_bytes, bytes.size() + 65536));
+            } catch (const std::bad_alloc&) {
+                return {InputOutcome::TooLarge, {}, {}};
+            }
+        }
+        auto n = read_some(bytes.data() + done, bytes.size() - done);
+        if (!n)
+            return {InputOutcome::Failed, {}, n.error()};
+        if (*n == 0)
+            break;
+        done += *n;
+    }
+    bytes.resize(done);
+    return {InputOutcome::Read, std::move(bytes), {}};
 }
 
 std::string input_failure_reason(const InputResult& result) {

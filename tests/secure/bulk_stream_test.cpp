@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
     std::vector<std::uint8_t> out(n);
     std::mt19937 rng(seed);
-    for (auto &b : out)
+    for (auto& b : out)
         b = static_cast<std::uint8_t>(rng());
     return out;
 }
@@ -74,9 +74,8 @@ struct WireFeed {
             throw std::runtime_error(ends.error());
         reader = make_secure_reader(test_key(), std::move(ends->second));
         (void)reader.stream.set_read_timeout(10s);
-        feeder = std::thread([near = std::move(ends->first), raw = std::move(raw)]() mutable {
-            (void)near.write_all(raw);
-        });
+        feeder = std::thread(
+            [near = std::move(ends->first), raw = std::move(raw)]() mutable { (void)near.write_all(raw); });
     }
     ~WireFeed() {
         // The feeder may be blocked on bytes nobody reads any more.
@@ -86,8 +85,9 @@ struct WireFeed {
 };
 
 // The sealed wire of `prefix` and `body` written by the single-threaded writer, then flushed.
-std::vector<std::uint8_t> plain_wire(const std::vector<std::uint8_t> &prefix, const std::vector<std::uint8_t> &body,
-                                     const std::vector<std::uint8_t> &suffix) {
+std::vector<std::uint8_t> plain_wire(const std::vector<std::uint8_t>& prefix,
+                                     const std::vector<std::uint8_t>& body,
+                                     const std::vector<std::uint8_t>& suffix) {
     WireCapture capture;
     EXPECT_TRUE(secure_write_all(capture.writer, prefix));
     EXPECT_TRUE(secure_write_all(capture.writer, body));
@@ -101,7 +101,7 @@ TEST(SealPipeline, WireIsByteForByteThatOfTheSingleThreadedWriter) {
         std::size_t prefix, body;
     };
     // Frame-aligned and not, a body inside one batch and across many, bytes pending or not.
-    for (const Case &c : {Case{0, 65536}, Case{0, 4 * 65536}, Case{37, 65536 - 37}, Case{37, 3 * 1048576 + 5},
+    for (const Case& c : {Case{0, 65536}, Case{0, 4 * 65536}, Case{37, 65536 - 37}, Case{37, 3 * 1048576 + 5},
                           Case{65535, 1048576}, Case{1000, 100}}) {
         auto prefix = pattern(c.prefix, 1);
         auto body = pattern(c.body, 2);
@@ -187,7 +187,10 @@ TEST(SealPipeline, PeerClosingInTheMiddleFailsTheBodyWithoutHanging) {
         auto finished = pipeline.finish();
         return finished ? std::string("finished") : finished.error();
     });
-    ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
+    bool ended = done.wait_for(60s) == std::future_status::ready;
+    if (!ended)
+        writer.stream.shutdown(); // so that a stuck send fails the test instead of hanging it
+    EXPECT_TRUE(ended) << "the body did not fail when the peer went away";
     auto error = done.get();
     EXPECT_TRUE(error == "Broken pipe" || error == "Connection reset by peer") << error;
     peer.join();
@@ -204,7 +207,10 @@ TEST(SealPipeline, DroppedWhileTheSocketIsFullReturns) {
         (void)pipeline.write_all(body);
         // leaves without finish(), as a sender whose file failed to read does
     });
-    ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
+    bool ended = done.wait_for(60s) == std::future_status::ready;
+    if (!ended)
+        writer.stream.shutdown(); // so that a stuck send fails the test instead of hanging it
+    EXPECT_TRUE(ended) << "dropping the pipeline waited for the peer";
 }
 
 struct Sink {
@@ -268,7 +274,7 @@ TEST(OpenBulk, ServesTheBodyInOrderAndLeavesTheStreamRightAfterIt) {
 }
 
 // The wire of `body` in full frames, as the sender seals it.
-std::vector<std::uint8_t> body_wire(const std::vector<std::uint8_t> &body) {
+std::vector<std::uint8_t> body_wire(const std::vector<std::uint8_t>& body) {
     WireCapture capture;
     EXPECT_TRUE(secure_write_all(capture.writer, body));
     EXPECT_TRUE(flush_pending(capture.writer));
@@ -281,34 +287,32 @@ TEST(OpenBulk, FailuresComeInStreamOrderAfterEveryGoodFrame) {
     auto body = pattern(40 * 65536, 9);
     auto wire = body_wire(body);
     struct Case {
-        const char *what;
-        std::function<void(std::vector<std::uint8_t> &)> damage;
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
         std::size_t good_frames;
         std::string error;
     };
     std::vector<Case> cases = {
-        {"bit flipped in frame 13", [](auto &w) { w[13 * wire_frame + 4 + 999] ^= 0x10; }, 13,
+        {"bit flipped in frame 13", [](auto& w) { w[13 * wire_frame + 4 + 999] ^= 0x10; }, 13,
          "dữ liệu bị sửa đổi hoặc sai khoá"},
-        {"tag of frame 0", [](auto &w) { w[wire_frame - 1] ^= 1; }, 0, "dữ liệu bị sửa đổi hoặc sai khoá"},
+        {"tag of frame 0", [](auto& w) { w[wire_frame - 1] ^= 1; }, 0, "dữ liệu bị sửa đổi hoặc sai khoá"},
         {"frame 21 dropped",
-         [](auto &w) {
-             w.erase(w.begin() + 21 * wire_frame, w.begin() + 22 * wire_frame);
-         },
-         21, "dữ liệu bị sửa đổi hoặc sai khoá"},
-        {"length of frame 30 too large", [](auto &w) { w[30 * wire_frame + 1] = 0x02; }, 30,
+         [](auto& w) { w.erase(w.begin() + 21 * wire_frame, w.begin() + 22 * wire_frame); }, 21,
+         "dữ liệu bị sửa đổi hoặc sai khoá"},
+        {"length of frame 30 too large", [](auto& w) { w[30 * wire_frame + 1] = 0x02; }, 30,
          "khung dữ liệu không hợp lệ"},
-        {"stream ends inside frame 9", [](auto &w) { w.resize(9 * wire_frame + 500); }, 9, "kết nối bị ngắt"},
-        {"stream ends inside the length of frame 17", [](auto &w) { w.resize(17 * wire_frame + 2); }, 17,
+        {"stream ends inside frame 9", [](auto& w) { w.resize(9 * wire_frame + 500); }, 9, "kết nối bị ngắt"},
+        {"stream ends inside the length of frame 17", [](auto& w) { w.resize(17 * wire_frame + 2); }, 17,
          "kết nối bị ngắt"},
         // The stream ends after frame 5, but frame 5 itself is damaged: the damage comes first.
         {"damaged last frame before the end",
-         [](auto &w) {
+         [](auto& w) {
              w.resize(6 * wire_frame);
              w[5 * wire_frame + 10] ^= 1;
          },
          5, "dữ liệu bị sửa đổi hoặc sai khoá"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto damaged = wire;
         c.damage(damaged);
         WireFeed feed(std::move(damaged));
@@ -341,7 +345,7 @@ TEST(OrderedStage, TailsRunInSubmissionOrderWhateverOrderJobsFinishIn) {
     {
         OrderedStage<int> stage(
             3,
-            [&](int &item, std::size_t) {
+            [&](int& item, std::size_t) {
                 {
                     std::lock_guard lock(mutex);
                     most = std::max(most, ++concurrent);
@@ -351,7 +355,7 @@ TEST(OrderedStage, TailsRunInSubmissionOrderWhateverOrderJobsFinishIn) {
                 std::lock_guard lock(mutex);
                 --concurrent;
             },
-            [&](int &item) { tails.push_back(item); });
+            [&](int& item) { tails.push_back(item); });
         for (int i = 0; i < 200; ++i)
             ASSERT_TRUE(stage.submit(i));
         stage.finish();
@@ -369,11 +373,11 @@ TEST(OrderedStage, CancelDropsWaitingItemsAndTheDestructorJoins) {
     std::shared_future<void> released = release.get_future().share();
     auto stage = std::make_unique<OrderedStage<int>>(
         2,
-        [&](int &item, std::size_t) {
+        [&](int& item, std::size_t) {
             if (item == 0)
                 released.wait(); // the first item holds up every tail behind it
         },
-        [&](int &) { ++tails; });
+        [&](int&) { ++tails; });
     for (int i = 0; i < 10; ++i)
         stage->submit(i);
     std::this_thread::sleep_for(20ms);

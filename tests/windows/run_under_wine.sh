@@ -42,13 +42,13 @@ echo "Wine prefix ready in $((SECONDS - t)) s ($(wine --version))"
 # One server for the whole run, so that each test program starts quickly, and one idle Windows
 # program that keeps Wine's own services (explorer, services) running: a service that a test
 # program started would hold CTest's output pipe open after the program ended.
-# The idle program reads its input from a FIFO that a sleep of our own holds open; both are ended
-# at exit (a pipeline's first member would outlive the run and keep our output open).
 wineserver -p
-mkfifo "$WINEPREFIX/keeper-input"
-sleep infinity >"$WINEPREFIX/keeper-input" 2>/dev/null &
+# (Its endless input comes through a pipe of its own, so that the sleep can be ended as well:
+# left running, it would hold the output of whoever started this script open.)
+mkfifo "$WINEPREFIX/idle-input"
+sleep infinity >"$WINEPREFIX/idle-input" &
 sleeper=$!
-wine cmd <"$WINEPREFIX/keeper-input" >/dev/null 2>&1 &
+wine cmd <"$WINEPREFIX/idle-input" >/dev/null 2>&1 &
 keeper=$!
 wine cmd /c exit >/dev/null 2>&1
 ctest --test-dir "$build" "$@"

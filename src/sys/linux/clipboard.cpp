@@ -3,9 +3,11 @@
 // g_main_context_invoke and, for reads, wait for the answer with a time-out.
 
 #include "sys/clipboard.h"
+
 #include "sys/linux/clipboard_file_list.h"
 #include "sys/linux/clipboard_image_size.h"
 #include "sys/linux/file_uri.h"
+#include "sys/service_thread.h"
 #include "sys/thread_name.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -284,13 +286,7 @@ struct FileOffer {
 
 bool clipboard_start() {
     auto& f = facility();
-    std::call_once(f.once, [&] {
-        auto ready = std::make_shared<std::promise<bool>>();
-        auto answer = ready->get_future();
-        std::thread(run_gtk, ready).detach();
-        f.up = answer.wait_for(start_timeout) == std::future_status::ready && answer.get();
-    });
-    return f.up;
+    return detail::start_service_thread(f.once, f.up, start_timeout, run_gtk);
 }
 
 void clipboard_stop_for_testing() {

@@ -1,5 +1,7 @@
 #include "sys/files.h"
 
+#include "sys/input_reading.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +40,9 @@ private:
     int m_fd;
 };
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
@@ -150,7 +154,7 @@ ReadResult read_whole_file(const std::filesystem::path& path) {
             return {ReadOutcome::Missing, {}, {}};
         return {ReadOutcome::Failed, {}, errno_text()};
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return {ReadOutcome::Failed, {}, errno_text()};
     if (!S_ISREG(st.st_mode))
@@ -183,7 +187,7 @@ InputResult open_input(const std::filesystem::path& path, std::uint64_t max_byte
         return {InputOutcome::Failed, {}, errno_text()};
     }
     fd_out = fd;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return {InputOutcome::Failed, {}, errno_text()};
     if (!S_ISREG(st.st_mode))
@@ -203,47 +207,16 @@ InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max
     Fd fd(raw);
     if (opened.outcome != InputOutcome::Read)
         return opened;
-    std::string bytes;
-    try {
-        // No zero-fill: every byte is read over at once.
-        bytes.resize_and_overwrite(static_cast<std::size_t>(size), [](char*, std::size_t n) { return n; });
-    } catch (const std::bad_alloc&) {
-        return {InputOutcome::TooLarge, {}, {}};
-    } catch (const std::length_error&) {
-        return {InputOutcome::TooLarge, {}, {}};
-    }
-    std::size_t done = 0;
-    while (true) {
-        if (done == bytes.size()) {
-            // The file may have grown since fstat; read on in blocks, within the limit.
-            if (bytes.size() >= max_bytes) {
-                char probe;
-                ssize_t more = ::read(fd.get(), &probe, 1);
-                if (more > 0)
-                    return {InputOutcome::TooLarge, {}, {}};
-                if (more == 0)
-                    break;
-                if (errno == EINTR)
-                    continue;
-                return {InputOutcome::Failed, {}, errno_text()};
+    return detail::read_opened_input(
+        size, max_bytes, [&](char* dest, std::size_t n) -> std::expected<std::size_t, std::string> {
+            while (true) {
+                ssize_t got = ::read(fd.get(), dest, n);
+                if (got >= 0)
+                    return static_cast<std::size_t>(got);
+                if (errno != EINTR)
+                    return std::unexpected(errno_text());
             }
-            try {
-                bytes.resize(std::min<std::uint64_t>(max_bytes, bytes.size() + 65536));
-            } catch (const std::bad_alloc&) {
-                return {InputOutcome::TooLarge, {}, {}};
-            }
-        }
-        ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {InputOutcome::Failed, {}, errno_text()};
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return {InputOutcome::Read, std::move(bytes), {}};
+        });
 }
 
 InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
@@ -288,7 +261,9 @@ std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
     return {};
 }
 
-std::string OutputFile::closed_error() { return std::strerror(EBADF); }
+std::string OutputFile::closed_error() {
+    return std::strerror(EBADF);
+}
 
 std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
     if (!m_error.empty())
@@ -301,7 +276,7 @@ std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
     // A full disk or a failing device often shows only here, when the cached pages are written.
     if (sync == Sync::Now && ::fsync(fd) != 0)
         return std::unexpected(m_error = errno_text());
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return std::unexpected(m_error = errno_text());
     if (static_cast<std::uint64_t>(st.st_size) != m_written)
@@ -316,7 +291,7 @@ std::expected<std::uint64_t, std::string> sync_written_file(const std::filesyste
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return std::unexpected(errno_text());
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return std::unexpected(errno_text());
     if (!S_ISREG(st.st_mode))

@@ -13,6 +13,10 @@
 
 #include <system_error>
 
+// After the system headers: it names their address records.
+#include "sys/socket_address_records.h"
+#include "sys/socket_handle.h"
+
 namespace orvi::sys {
 
 namespace {
@@ -28,48 +32,8 @@ std::unexpected<std::string> last_error() {
     return std::unexpected(os_error(errno));
 }
 
-void close_handle(std::intptr_t &handle) {
-    if (handle >= 0)
-        ::close(static_cast<int>(handle));
-    handle = -1;
-}
-
 int fd_of(std::intptr_t handle) {
     return static_cast<int>(handle);
-}
-
-socklen_t to_sockaddr(const SocketAddress &address, sockaddr_storage &storage) {
-    std::memset(&storage, 0, sizeof storage);
-    if (address.ip.v6) {
-        auto *sa = reinterpret_cast<sockaddr_in6 *>(&storage);
-        sa->sin6_family = AF_INET6;
-        sa->sin6_port = htons(address.port);
-        std::memcpy(&sa->sin6_addr, address.ip.bytes.data(), 16);
-        return sizeof(sockaddr_in6);
-    }
-    auto *sa = reinterpret_cast<sockaddr_in *>(&storage);
-    sa->sin_family = AF_INET;
-    sa->sin_port = htons(address.port);
-    std::memcpy(&sa->sin_addr, address.ip.bytes.data(), 4);
-    return sizeof(sockaddr_in);
-}
-
-std::optional<SocketAddress> from_sockaddr(const sockaddr_storage &storage) {
-    SocketAddress out;
-    if (storage.ss_family == AF_INET) {
-        const auto *sa = reinterpret_cast<const sockaddr_in *>(&storage);
-        std::memcpy(out.ip.bytes.data(), &sa->sin_addr, 4);
-        out.port = ntohs(sa->sin_port);
-        return out;
-    }
-    if (storage.ss_family == AF_INET6) {
-        const auto *sa = reinterpret_cast<const sockaddr_in6 *>(&storage);
-        out.ip.v6 = true;
-        std::memcpy(out.ip.bytes.data(), &sa->sin6_addr, 16);
-        out.port = ntohs(sa->sin6_port);
-        return out;
-    }
-    return std::nullopt;
 }
 
 IoResult<void> set_timeout(std::intptr_t handle, std::chrono::milliseconds timeout) {
@@ -84,53 +48,38 @@ IoResult<void> set_timeout(std::intptr_t handle, std::chrono::milliseconds timeo
 std::uint16_t port_of(std::intptr_t handle) {
     sockaddr_storage storage{};
     socklen_t len = sizeof storage;
-    if (::getsockname(fd_of(handle), reinterpret_cast<sockaddr *>(&storage), &len) != 0)
+    if (::getsockname(fd_of(handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return 0;
-    auto address = from_sockaddr(storage);
+    auto address = detail::from_sockaddr(storage);
     return address ? address->port : 0;
 }
 
 } // namespace
 
-std::string ip_to_text(const IpAddress &ip) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!::inet_ntop(ip.v6 ? AF_INET6 : AF_INET, ip.bytes.data(), text, sizeof text))
-        return {};
-    return text;
+void detail::close_socket(std::intptr_t& handle) {
+    if (handle >= 0)
+        ::close(static_cast<int>(handle));
+    handle = -1;
 }
 
-std::optional<IpAddress> ip_from_text(const std::string &text) {
-    IpAddress ip;
-    if (::inet_pton(AF_INET, text.c_str(), ip.bytes.data()) == 1)
-        return ip;
-    ip.v6 = true;
-    if (::inet_pton(AF_INET6, text.c_str(), ip.bytes.data()) == 1)
-        return ip;
-    return std::nullopt;
+std::string ip_to_text(const IpAddress& ip) {
+    return detail::format_ip(ip);
+}
+
+std::optional<IpAddress> ip_from_text(const std::string& text) {
+    return detail::parse_ip(text);
 }
 
 // ---- TcpStream
 
-TcpStream &TcpStream::operator=(TcpStream &&other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-TcpStream::~TcpStream() {
-    close_handle(m_handle);
-}
-
-IoResult<TcpStream> TcpStream::connect(const SocketAddress &to, std::chrono::milliseconds timeout) {
+IoResult<TcpStream> TcpStream::connect(const SocketAddress& to, std::chrono::milliseconds timeout) {
     sockaddr_storage storage;
-    socklen_t len = to_sockaddr(to, storage);
+    socklen_t len = detail::to_sockaddr(to, storage);
     int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return last_error();
     TcpStream stream(fd);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&storage), len) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0) {
         if (errno != EINPROGRESS)
             return last_error();
         pollfd pfd{fd, POLLOUT, 0};
@@ -176,18 +125,6 @@ IoResult<std::size_t> TcpStream::read_some(std::span<std::uint8_t> dest) {
     }
 }
 
-IoResult<void> TcpStream::read_exact(std::span<std::uint8_t> dest) {
-    while (!dest.empty()) {
-        auto n = read_some(dest);
-        if (!n)
-            return std::unexpected(n.error());
-        if (*n == 0)
-            return std::unexpected(connection_closed_text);
-        dest = dest.subspan(*n);
-    }
-    return {};
-}
-
 IoResult<void> TcpStream::write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::send(fd_of(m_handle), bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -211,9 +148,9 @@ IoResult<TcpStream> TcpStream::duplicate() const {
 std::optional<SocketAddress> TcpStream::peer_address() const {
     sockaddr_storage storage{};
     socklen_t len = sizeof storage;
-    if (::getpeername(fd_of(m_handle), reinterpret_cast<sockaddr *>(&storage), &len) != 0)
+    if (::getpeername(fd_of(m_handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return std::nullopt;
-    return from_sockaddr(storage);
+    return detail::from_sockaddr(storage);
 }
 
 void TcpStream::shutdown() {
@@ -230,21 +167,9 @@ IoResult<std::pair<TcpStream, TcpStream>> stream_pair_for_testing() {
 
 // ---- TcpListener
 
-TcpListener &TcpListener::operator=(TcpListener &&other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-TcpListener::~TcpListener() {
-    close_handle(m_handle);
-}
-
-IoResult<TcpListener> TcpListener::bind(const SocketAddress &at, int backlog) {
+IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
     sockaddr_storage storage;
-    socklen_t len = to_sockaddr(at, storage);
+    socklen_t len = detail::to_sockaddr(at, storage);
     int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return last_error();
@@ -254,7 +179,7 @@ IoResult<TcpListener> TcpListener::bind(const SocketAddress &at, int backlog) {
     // SO_REUSEPORT it does not let a second live listener share the port.
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), len) != 0 || ::listen(fd, backlog) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0 || ::listen(fd, backlog) != 0)
         return last_error();
     return listener;
 }
@@ -275,27 +200,15 @@ std::uint16_t TcpListener::local_port() const {
 
 // ---- UdpSocket
 
-UdpSocket &UdpSocket::operator=(UdpSocket &&other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-UdpSocket::~UdpSocket() {
-    close_handle(m_handle);
-}
-
-IoResult<UdpSocket> UdpSocket::bind(const SocketAddress &at) {
+IoResult<UdpSocket> UdpSocket::bind(const SocketAddress& at) {
     sockaddr_storage storage;
-    socklen_t len = to_sockaddr(at, storage);
+    socklen_t len = detail::to_sockaddr(at, storage);
     int fd = ::socket(storage.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return last_error();
     UdpSocket socket;
     socket.m_handle = fd;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), len) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), len) != 0)
         return last_error();
     return socket;
 }
@@ -311,11 +224,11 @@ IoResult<void> UdpSocket::set_read_timeout(std::chrono::milliseconds timeout) {
     return set_timeout(m_handle, timeout);
 }
 
-IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress &to) {
+IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress& to) {
     sockaddr_storage storage;
-    socklen_t len = to_sockaddr(to, storage);
+    socklen_t len = detail::to_sockaddr(to, storage);
     if (::sendto(fd_of(m_handle), bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                 reinterpret_cast<sockaddr *>(&storage), len) < 0)
+                 reinterpret_cast<sockaddr*>(&storage), len) < 0)
         return last_error();
     return {};
 }
@@ -338,7 +251,7 @@ IoResult<Datagram> UdpSocket::recv_from(std::span<std::uint8_t> buffer) {
         Datagram datagram;
         datagram.size = static_cast<std::size_t>(n);
         datagram.truncated = (msg.msg_flags & MSG_TRUNC) != 0;
-        if (auto from = from_sockaddr(storage))
+        if (auto from = detail::from_sockaddr(storage))
             datagram.from = *from;
         return datagram;
     }

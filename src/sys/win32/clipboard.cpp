@@ -1,5 +1,7 @@
 #include "sys/clipboard.h"
 
+#include "sys/service_thread.h"
+
 #include "sys/win32/clipboard_image.h"
 #include "sys/win32/wide.h"
 
@@ -168,13 +170,7 @@ bool queue_write(std::function<void(HWND)> write) {
 
 bool clipboard_start() {
     auto& f = facility();
-    std::call_once(f.once, [&] {
-        auto ready = std::make_shared<std::promise<bool>>();
-        auto answer = ready->get_future();
-        std::thread(clipboard_thread, ready).detach();
-        f.up = answer.wait_for(start_timeout) == std::future_status::ready && answer.get();
-    });
-    return f.up;
+    return detail::start_service_thread(f.once, f.up, start_timeout, clipboard_thread);
 }
 
 void clipboard_stop_for_testing() {

@@ -2,6 +2,8 @@
 
 #include "sys/files.h"
 
+#include "sys/input_reading.h"
+
 #include "sys/win32/file_handle.h"
 #include "sys/win32/wide.h"
 
@@ -174,43 +176,13 @@ InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max
     InputResult opened = open_input(path, max_bytes, file, size);
     if (opened.outcome != InputOutcome::Read)
         return opened;
-    std::string bytes;
-    try {
-        bytes.resize_and_overwrite(static_cast<std::size_t>(size), [](char*, std::size_t n) { return n; });
-    } catch (const std::bad_alloc&) {
-        return {InputOutcome::TooLarge, {}, {}};
-    } catch (const std::length_error&) {
-        return {InputOutcome::TooLarge, {}, {}};
-    }
-    std::size_t done = 0;
-    while (true) {
-        if (done == bytes.size()) {
-            // The file may have grown since its size was taken; read on in blocks, within the limit.
-            if (bytes.size() >= max_bytes) {
-                char probe;
-                DWORD more = 0;
-                if (!ReadFile(file.get(), &probe, 1, &more, nullptr))
-                    return {InputOutcome::Failed, {}, last_error_text()};
-                if (more > 0)
-                    return {InputOutcome::TooLarge, {}, {}};
-                break;
-            }
-            try {
-                bytes.resize(std::min<std::uint64_t>(max_bytes, bytes.size() + 65536));
-            } catch (const std::bad_alloc&) {
-                return {InputOutcome::TooLarge, {}, {}};
-            }
-        }
-        DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - done, write_block));
-        DWORD n = 0;
-        if (!ReadFile(file.get(), bytes.data() + done, chunk, &n, nullptr))
-            return {InputOutcome::Failed, {}, last_error_text()};
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.resize(done);
-    return {InputOutcome::Read, std::move(bytes), {}};
+    return detail::read_opened_input(
+        size, max_bytes, [&](char* dest, std::size_t n) -> std::expected<std::size_t, std::string> {
+            DWORD got = 0;
+            if (!ReadFile(file.get(), dest, static_cast<DWORD>(std::min(n, write_block)), &got, nullptr))
+                return std::unexpected(last_error_text());
+            return got;
+        });
 }
 
 InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
@@ -245,7 +217,9 @@ std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
     return written;
 }
 
-std::string OutputFile::closed_error() { return win32::error_text(ERROR_INVALID_HANDLE); }
+std::string OutputFile::closed_error() {
+    return win32::error_text(ERROR_INVALID_HANDLE);
+}
 
 std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
     if (!m_error.empty())

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+// After the system headers: it names their address records.
+#include "sys/socket_address_records.h"
+#include "sys/socket_handle.h"
+
 namespace orvi::sys {
 
 namespace {
@@ -33,52 +37,12 @@ SOCKET sock_of(std::intptr_t handle) {
     return static_cast<SOCKET>(handle);
 }
 
-void close_handle(std::intptr_t& handle) {
-    if (handle >= 0)
-        ::closesocket(sock_of(handle));
-    handle = -1;
-}
-
 // A new socket as the portable handle; -1 on failure. INVALID_SOCKET is ~0, which is -1 here.
 std::intptr_t new_socket(int family, int type, int protocol) {
     ensure_winsock();
     SOCKET s =
         ::WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     return s == INVALID_SOCKET ? -1 : static_cast<std::intptr_t>(s);
-}
-
-int to_sockaddr(const SocketAddress& address, sockaddr_storage& storage) {
-    std::memset(&storage, 0, sizeof storage);
-    if (address.ip.v6) {
-        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
-        sa->sin6_family = AF_INET6;
-        sa->sin6_port = htons(address.port);
-        std::memcpy(&sa->sin6_addr, address.ip.bytes.data(), 16);
-        return sizeof(sockaddr_in6);
-    }
-    auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
-    sa->sin_family = AF_INET;
-    sa->sin_port = htons(address.port);
-    std::memcpy(&sa->sin_addr, address.ip.bytes.data(), 4);
-    return sizeof(sockaddr_in);
-}
-
-std::optional<SocketAddress> from_sockaddr(const sockaddr_storage& storage) {
-    SocketAddress out;
-    if (storage.ss_family == AF_INET) {
-        const auto* sa = reinterpret_cast<const sockaddr_in*>(&storage);
-        std::memcpy(out.ip.bytes.data(), &sa->sin_addr, 4);
-        out.port = ntohs(sa->sin_port);
-        return out;
-    }
-    if (storage.ss_family == AF_INET6) {
-        const auto* sa = reinterpret_cast<const sockaddr_in6*>(&storage);
-        out.ip.v6 = true;
-        std::memcpy(out.ip.bytes.data(), &sa->sin6_addr, 16);
-        out.port = ntohs(sa->sin6_port);
-        return out;
-    }
-    return std::nullopt;
 }
 
 IoResult<void> set_timeout(std::intptr_t handle, std::chrono::milliseconds timeout) {
@@ -95,7 +59,7 @@ std::uint16_t port_of(std::intptr_t handle) {
     int len = sizeof storage;
     if (::getsockname(sock_of(handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return 0;
-    auto address = from_sockaddr(storage);
+    auto address = detail::from_sockaddr(storage);
     return address ? address->port : 0;
 }
 
@@ -108,41 +72,27 @@ IoResult<void> set_blocking(std::intptr_t handle, bool blocking) {
 
 } // namespace
 
+void detail::close_socket(std::intptr_t& handle) {
+    if (handle >= 0)
+        ::closesocket(sock_of(handle));
+    handle = -1;
+}
+
 std::string ip_to_text(const IpAddress& ip) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!::inet_ntop(ip.v6 ? AF_INET6 : AF_INET, ip.bytes.data(), text, sizeof text))
-        return {};
-    return text;
+    ensure_winsock();
+    return detail::format_ip(ip);
 }
 
 std::optional<IpAddress> ip_from_text(const std::string& text) {
     ensure_winsock();
-    IpAddress ip;
-    if (::inet_pton(AF_INET, text.c_str(), ip.bytes.data()) == 1)
-        return ip;
-    ip.v6 = true;
-    if (::inet_pton(AF_INET6, text.c_str(), ip.bytes.data()) == 1)
-        return ip;
-    return std::nullopt;
+    return detail::parse_ip(text);
 }
 
 // ---- TcpStream
 
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-TcpStream::~TcpStream() {
-    close_handle(m_handle);
-}
-
 IoResult<TcpStream> TcpStream::connect(const SocketAddress& to, std::chrono::milliseconds timeout) {
     sockaddr_storage storage;
-    int len = to_sockaddr(to, storage);
+    int len = detail::to_sockaddr(to, storage);
     std::intptr_t handle = new_socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (handle < 0)
         return last_error();
@@ -190,25 +140,64 @@ IoResult<std::size_t> TcpStream::read_some(std::span<std::uint8_t> dest) {
     return static_cast<std::size_t>(n);
 }
 
-IoResult<void> TcpStream::read_exact(std::span<std::uint8_t> dest) {
-    while (!dest.empty()) {
-        auto n = read_some(dest);
-        if (!n)
-            return std::unexpected(n.error());
-        if (*n == 0)
-            return std::unexpected(connection_closed_text);
-        dest = dest.subspan(*n);
+namespace {
+
+// How long a send waits before it looks at the connection again.
+constexpr DWORD send_check_ms = 250;
+
+// One overlapped send of up to 1 GiB, waited for here rather than inside Winsock. Wine leaves a
+// blocking send that is waiting for room asleep for good when the peer has closed gracefully and
+// then resets the connection: nothing wakes it, not even shutdown() from another thread. Asking
+// for the socket's state (WSAPoll) makes Wine look at it again and fail the send; real Windows
+// fails it by itself. A connection that reports an error while the send still waits is given up.
+IoResult<std::size_t> send_some(SOCKET s, std::span<const std::uint8_t> bytes) {
+    WSABUF buffer{static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                  reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()))};
+    WSAOVERLAPPED overlapped{};
+    overlapped.hEvent = ::WSACreateEvent();
+    if (overlapped.hEvent == WSA_INVALID_EVENT)
+        return last_error();
+    struct EventCloser {
+        WSAEVENT event;
+        ~EventCloser() { ::WSACloseEvent(event); }
+    } closer{overlapped.hEvent};
+    DWORD sent = 0;
+    if (::WSASend(s, &buffer, 1, &sent, 0, &overlapped, nullptr) == 0)
+        return static_cast<std::size_t>(sent);
+    if (WSAGetLastError() != WSA_IO_PENDING)
+        return last_error();
+    bool failing = false;
+    while (::WSAWaitForMultipleEvents(1, &overlapped.hEvent, FALSE, send_check_ms, FALSE) ==
+           WSA_WAIT_TIMEOUT) {
+        WSAPOLLFD state{s, POLLWRNORM, 0};
+        bool error = ::WSAPoll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLNVAL)) != 0;
+        if (error && failing) {
+            // Still pending one check after the error showed: cancel, then collect the outcome.
+            ::CancelIoEx(reinterpret_cast<HANDLE>(s), &overlapped);
+            ::WSAWaitForMultipleEvents(1, &overlapped.hEvent, FALSE, WSA_INFINITE, FALSE);
+            break;
+        }
+        failing = error;
     }
-    return {};
+    DWORD flags = 0;
+    if (!::WSAGetOverlappedResult(s, &overlapped, &sent, FALSE, &flags)) {
+        int code = WSAGetLastError();
+        // Cancelled here after an error, or by shutdown() on another thread.
+        if (code == WSA_OPERATION_ABORTED)
+            code = failing ? WSAECONNRESET : WSAESHUTDOWN;
+        return socket_error(code);
+    }
+    return static_cast<std::size_t>(sent);
 }
+
+} // namespace
 
 IoResult<void> TcpStream::write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        int chunk = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        int n = ::send(sock_of(m_handle), reinterpret_cast<const char*>(bytes.data()), chunk, 0);
-        if (n == SOCKET_ERROR)
-            return last_error();
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        auto n = send_some(sock_of(m_handle), bytes);
+        if (!n)
+            return std::unexpected(n.error());
+        bytes = bytes.subspan(*n);
     }
     return {};
 }
@@ -229,12 +218,16 @@ std::optional<SocketAddress> TcpStream::peer_address() const {
     int len = sizeof storage;
     if (::getpeername(sock_of(m_handle), reinterpret_cast<sockaddr*>(&storage), &len) != 0)
         return std::nullopt;
-    return from_sockaddr(storage);
+    return detail::from_sockaddr(storage);
 }
 
 void TcpStream::shutdown() {
-    if (m_handle >= 0)
-        ::shutdown(sock_of(m_handle), SD_BOTH);
+    if (m_handle < 0)
+        return;
+    ::shutdown(sock_of(m_handle), SD_BOTH);
+    // Under Wine a send of this handle that waits for room is not woken by the shutdown: end
+    // whatever is pending on it here.
+    ::CancelIoEx(reinterpret_cast<HANDLE>(sock_of(m_handle)), nullptr);
 }
 
 // Windows has no socket pair: two ends of a connection over the loopback interface.
@@ -254,21 +247,9 @@ IoResult<std::pair<TcpStream, TcpStream>> stream_pair_for_testing() {
 
 // ---- TcpListener
 
-TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-TcpListener::~TcpListener() {
-    close_handle(m_handle);
-}
-
 IoResult<TcpListener> TcpListener::bind(const SocketAddress& at, int backlog) {
     sockaddr_storage storage;
-    int len = to_sockaddr(at, storage);
+    int len = detail::to_sockaddr(at, storage);
     std::intptr_t handle = new_socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (handle < 0)
         return last_error();
@@ -298,21 +279,9 @@ std::uint16_t TcpListener::local_port() const {
 
 // ---- UdpSocket
 
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-    if (this != &other) {
-        close_handle(m_handle);
-        m_handle = std::exchange(other.m_handle, -1);
-    }
-    return *this;
-}
-
-UdpSocket::~UdpSocket() {
-    close_handle(m_handle);
-}
-
 IoResult<UdpSocket> UdpSocket::bind(const SocketAddress& at) {
     sockaddr_storage storage;
-    int len = to_sockaddr(at, storage);
+    int len = detail::to_sockaddr(at, storage);
     std::intptr_t handle = new_socket(storage.ss_family, SOCK_DGRAM, IPPROTO_UDP);
     if (handle < 0)
         return last_error();
@@ -337,7 +306,7 @@ IoResult<void> UdpSocket::set_read_timeout(std::chrono::milliseconds timeout) {
 
 IoResult<void> UdpSocket::send_to(std::span<const std::uint8_t> bytes, const SocketAddress& to) {
     sockaddr_storage storage;
-    int len = to_sockaddr(to, storage);
+    int len = detail::to_sockaddr(to, storage);
     if (::sendto(sock_of(m_handle), reinterpret_cast<const char*>(bytes.data()),
                  static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&storage),
                  len) == SOCKET_ERROR)
@@ -360,7 +329,7 @@ IoResult<Datagram> UdpSocket::recv_from(std::span<std::uint8_t> buffer) {
     } else {
         datagram.size = static_cast<std::size_t>(n);
     }
-    if (auto from = from_sockaddr(storage))
+    if (auto from = detail::from_sockaddr(storage))
         datagram.from = *from;
     return datagram;
 }

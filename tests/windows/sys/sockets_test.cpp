@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvi {
 namespace {
@@ -116,6 +118,54 @@ TEST(Win32Sockets, DuplicateAndShutdownEndBothHandles) {
     closer.join();
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(*read, 0u) << "the peer's shutdown ends the stream";
+}
+
+// Sends of a megabyte, far more than the socket takes at once, until one fails. Run on its own
+// thread; the caller shuts the stream down if it does not end, so that a send that never returns
+// fails the test instead of hanging it.
+std::future<std::string> send_until_failure(sys::TcpStream& stream) {
+    return std::async(std::launch::async, [&stream] {
+        std::vector<std::uint8_t> block(1 << 20, 0x5a);
+        for (int i = 0; i < 1000; ++i)
+            if (auto sent = stream.write_all(block); !sent)
+                return sent.error();
+        return std::string("every send went through");
+    });
+}
+
+std::string outcome(std::future<std::string>& sending, sys::TcpStream& stream) {
+    if (sending.wait_for(60s) != std::future_status::ready) {
+        stream.shutdown();
+        ADD_FAILURE() << "the send did not end";
+    }
+    return sending.get();
+}
+
+TEST(Win32Sockets, SendToAPeerThatClosedAfterReadingEverythingFails) {
+    // The peer reads all it was sent and closes with nothing unread: a graceful close, and the
+    // bytes sent after it are answered with a reset.
+    auto pair = sys::stream_pair_for_testing();
+    ASSERT_TRUE(pair.has_value()) << pair.error();
+    auto& [near, far] = *pair;
+    ASSERT_TRUE(near.write_all(bytes_of("hello")).has_value());
+    std::uint8_t got[5];
+    ASSERT_TRUE(far.read_exact(got).has_value());
+    far = sys::TcpStream();
+
+    auto sending = send_until_failure(near);
+    EXPECT_EQ(outcome(sending, near), "Connection reset by peer");
+}
+
+TEST(Win32Sockets, ShutdownEndsASendWaitingForRoom) {
+    // The peer reads nothing, so the sends fill the connection and wait; shutting down from
+    // another thread must end the waiting send.
+    auto pair = sys::stream_pair_for_testing();
+    ASSERT_TRUE(pair.has_value()) << pair.error();
+    auto& [near, far] = *pair;
+    auto sending = send_until_failure(near);
+    std::this_thread::sleep_for(300ms);
+    near.shutdown();
+    EXPECT_NE(outcome(sending, near), "every send went through");
 }
 
 TEST(Win32Sockets, AddressText) {
