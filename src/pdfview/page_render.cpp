@@ -1,5 +1,7 @@
 #include "pdfview/page_render.h"
 
+#include "pdfview/pdf_document_open.h"
+
 #include <fmt/format.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -9,18 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <system_error>
 
 namespace orvi {
 
 namespace {
-
-void silence_poppler() {
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
 
 // The page's size as displayed: poppler reports the crop box unrotated, the render is rotated.
 PageSize displayed_size(const poppler::page& page) {
@@ -43,12 +38,11 @@ RenderDocument& RenderDocument::operator=(RenderDocument&&) noexcept = default;
 RenderDocument::~RenderDocument() = default;
 
 std::expected<RenderDocument, std::string> RenderDocument::open(const std::filesystem::path& path) {
-    silence_poppler();
     std::error_code ec;
     std::filesystem::path resolved = std::filesystem::canonical(path, ec);
     if (ec)
         return std::unexpected(ec.message());
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(resolved.string()));
+    std::unique_ptr<poppler::document> doc(load_pdf_document(resolved));
     // A locked document must not be asked for its pages: poppler crashes on it.
     if (!doc || doc->is_locked())
         return std::unexpected(std::string(pdf_unreadable_text));

@@ -1,6 +1,7 @@
 #include "pdfview/page_texts.h"
 
 #include "base/utf8.h"
+#include "pdfview/pdf_document_open.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -13,10 +14,7 @@ namespace orvi {
 
 std::vector<std::string> read_page_texts(const std::filesystem::path& path,
                                          const std::function<bool()>& keep_going) {
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.string()));
+    std::unique_ptr<poppler::document> doc = load_pdf_document(path);
     if (!doc || doc->is_locked())
         return {};
     int count = doc->pages();
