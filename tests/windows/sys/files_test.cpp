@@ -106,6 +106,21 @@ TEST(Win32OpenFile, CreatedOnceWrittenReadBackAndRewrittenFromItsStart) {
     EXPECT_EQ(back, "XIn chào");
 }
 
+// Room set aside for a download never shows as the file's size: only what is written does.
+TEST(Win32OpenFile, RoomSetAsideKeepsTheSizeToWhatIsWritten) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / L"tải về.orvipart";
+    sys::CreateOpenResult created = sys::create_and_open_new_file(file);
+    ASSERT_EQ(created.outcome, sys::CreateOutcome::Created) << created.error;
+    auto reserved = created.file.reserve(4 * 1'048'576);
+    ASSERT_TRUE(reserved.has_value()) << reserved.error();
+    EXPECT_EQ(fs::file_size(file), 0u);
+    ASSERT_TRUE(created.file.write_all(bytes_of("abc")).has_value());
+    ASSERT_TRUE(created.file.reserve(0).has_value());
+    ASSERT_TRUE(created.file.close().has_value());
+    EXPECT_EQ(contents(file), "abc");
+}
+
 TEST(Win32OutputFile, SmallAndLargeWritesArriveInOrderAndTheSizeIsChecked) {
     testing::TempDir dir;
     fs::path file = dir.path() / "out.bin";
