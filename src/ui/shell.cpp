@@ -113,6 +113,31 @@ void install_callbacks(GLFWwindow* window) {
     });
 }
 
+// Gives `window` a toolkit context of its own on the shared atlas, its input callbacks and the GL
+// backend; the window's GL context is current. The island keeps no toolkit state on disk.
+void open_viewport(Viewport& vp, GLFWwindow* window, ImFontAtlas* atlas, FontRegistry& fonts) {
+    vp.window = window;
+    vp.imgui = ImGui::CreateContext(atlas);
+    ImGui::SetCurrentContext(vp.imgui);
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().LogFilename = nullptr;
+    attach_font_registry(fonts);
+    glfwSetWindowUserPointer(window, &vp);
+    vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
+    install_callbacks(window);
+    vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+// Ends what open_viewport began; the window's GL context is current.
+void close_viewport(Viewport& vp) {
+    ImGui::SetCurrentContext(vp.imgui);
+    if (vp.backend_gl)
+        ImGui_ImplOpenGL3_Shutdown();
+    if (vp.backend_glfw)
+        ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(vp.imgui);
+}
+
 sys::NativeWindow native_of(GLFWwindow* window) {
 #ifdef _WIN32
     return {0, reinterpret_cast<std::uintptr_t>(glfwGetWin32Window(window))};
@@ -188,23 +213,13 @@ std::unique_ptr<SecondWindow> open_second_window(const ViewportOptions& options,
 
     auto second = std::make_unique<SecondWindow>();
     second->title = options.title;
-    Viewport& vp = second->vp;
-    vp.window = window;
     ImGuiStyle style = ImGui::GetStyle();
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     ImGuiContext* main_context = ImGui::GetCurrentContext();
-    vp.imgui = ImGui::CreateContext(atlas);
-    ImGui::SetCurrentContext(vp.imgui);
-    ImGui::GetStyle() = style;
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::GetIO().LogFilename = nullptr;
-    attach_font_registry(fonts);
-    glfwSetWindowUserPointer(window, &vp);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
-    vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
-    install_callbacks(window);
-    vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    open_viewport(second->vp, window, atlas, fonts);
+    ImGui::GetStyle() = style;
     glfwMakeContextCurrent(main_window);
     ImGui::SetCurrentContext(main_context);
     return second;
@@ -213,12 +228,7 @@ std::unique_ptr<SecondWindow> open_second_window(const ViewportOptions& options,
 void close_second_window(SecondWindow& second) {
     Viewport& vp = second.vp;
     glfwMakeContextCurrent(vp.window);
-    ImGui::SetCurrentContext(vp.imgui);
-    if (vp.backend_gl)
-        ImGui_ImplOpenGL3_Shutdown();
-    if (vp.backend_glfw)
-        ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext(vp.imgui);
+    close_viewport(vp);
     glfwSetWindowUserPointer(vp.window, nullptr);
     glfwDestroyWindow(vp.window);
 }
@@ -495,16 +505,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     fonts.pixels_per_point = pixels_per_point(window);
 
     Viewport vp;
-    vp.window = window;
-    vp.imgui = ImGui::CreateContext(atlas.get());
-    ImGui::SetCurrentContext(vp.imgui);
-    ImGui::GetIO().IniFilename = nullptr; // the island keeps no toolkit state on disk
-    ImGui::GetIO().LogFilename = nullptr;
-    attach_font_registry(fonts);
-    glfwSetWindowUserPointer(window, &vp);
-    vp.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, false);
-    install_callbacks(window);
-    vp.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    open_viewport(vp, window, atlas.get(), fonts);
     // The main window hears of file drags before the drop, as the frame asks each time; second
     // windows take drops only, as GLFW hands them over.
     auto drags = std::make_unique<sys::FileDragWatch>(native_of(window));
@@ -531,12 +532,7 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     if (loop)
         loop->close_second_windows(vp);
 
-    ImGui::SetCurrentContext(vp.imgui);
-    if (vp.backend_gl)
-        ImGui_ImplOpenGL3_Shutdown();
-    if (vp.backend_glfw)
-        ImGui_ImplGlfw_Shutdown();
-    ImGui::DestroyContext(vp.imgui);
+    close_viewport(vp);
     drags.reset();
     glfwDestroyWindow(window);
     // GLFW stays initialised: terminating it closes the display connection, which unloads the GL
