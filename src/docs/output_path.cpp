@@ -39,8 +39,9 @@ fs::path candidate(const fs::path& dir, std::string_view stem, std::string_view 
 
 } // namespace
 
-fs::path unique_output_path(const fs::path& dir, std::string_view stem, std::string_view ext) {
-    for (std::uint64_t n = 0;; ++n) {
+std::expected<fs::path, std::string> unique_output_path(const fs::path& dir, std::string_view stem,
+                                                        std::string_view ext) {
+    for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
         fs::path path = candidate(dir, stem, ext, n);
         std::error_code ec;
         auto status = fs::status(path, ec);
@@ -48,6 +49,7 @@ fs::path unique_output_path(const fs::path& dir, std::string_view stem, std::str
         if (ec || status.type() == fs::file_type::not_found)
             return path;
     }
+    return std::unexpected(std::string(sys::no_free_name_text));
 }
 
 std::expected<fs::path, std::string> create_unique_output(const fs::path& dir, std::string_view stem,

@@ -19,9 +19,11 @@ std::string file_stem_or_default(const std::filesystem::path& path);
 std::filesystem::path parent_dir_or_dot(const std::filesystem::path& path);
 
 // The first free name of "stem.ext", "stem (1).ext", "stem (2).ext", … in dir (ext without a dot,
-// possibly empty). It only looks: jobs that write use create_unique_output.
-std::filesystem::path unique_output_path(const std::filesystem::path& dir, std::string_view stem,
-                                         std::string_view ext);
+// possibly empty). It only looks: jobs that write use create_unique_output. After
+// sys::max_free_name_tries taken names it gives up with sys::no_free_name_text.
+std::expected<std::filesystem::path, std::string> unique_output_path(const std::filesystem::path& dir,
+                                                                     std::string_view stem,
+                                                                     std::string_view ext);
 
 // Picks the first free name by the same rule and creates it in the same step (an empty file, or a
 // folder when ext is empty), so two jobs running at once never aim at one output and no existing

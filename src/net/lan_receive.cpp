@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -251,11 +252,19 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
             top_level.emplace(first, target);
         } else {
             // A file at the top gets its free name when it is complete: no placeholder meanwhile.
-            target = folder / path_from_utf8(first);
+            auto top = join_plain_names(folder, std::span(*components).first(1));
+            if (!top)
+                return invalid_data_error(top.error());
+            target = *top;
             free_name = first;
         }
-        for (std::size_t k = 1; k < components->size(); ++k)
-            target /= path_from_utf8((*components)[k]);
+        auto joined = join_plain_names(target, std::span(*components).subspan(1));
+        if (!joined)
+            return invalid_data_error(joined.error());
+        target = std::move(*joined);
+        // Nothing is opened outside the batch's folder, whatever the names turned into.
+        if (!lies_inside(folder, target))
+            return invalid_data_error(bad_path_text);
         auto landed = receive_file(reader, target, free_name, entry->size, bytes, last_progress,
                                    state, transfer_id, repaint, made_dir);
         if (!landed)

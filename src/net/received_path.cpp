@@ -17,21 +17,19 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-bool has_drive_prefix(std::string_view component) {
-    return component.size() >= 2 && component[1] == ':' &&
-           ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
+std::unexpected<std::string> bad_path() {
+    return std::unexpected(std::string(bad_path_text));
 }
 
 } // namespace
 
-std::expected<std::vector<std::string>, std::string> sanitise_rel(std::string_view rel) {
-    auto bad = std::unexpected(std::string(bad_path_text));
+std::expected<std::vector<std::string>, std::string> sanitise_rel(std::string_view rel, NameRules rules) {
     if (rel.empty() || is_separator(rel.front()))
-        return bad;
+        return bad_path();
     for (char c : rel) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F)
-            return bad;
+            return bad_path();
     }
     std::vector<std::string> components;
     std::size_t start = 0;
@@ -44,20 +42,57 @@ std::expected<std::vector<std::string>, std::string> sanitise_rel(std::string_vi
         start = end + 1;
         if (first) {
             first = false;
-            if (part == "." || has_drive_prefix(part))
-                return bad;
+            if (part == ".")
+                return bad_path();
         }
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..")
-            return bad;
-        components.emplace_back(part);
+        if (!part.empty() && part != ".") {
+            // Every component, not only the first: on Windows a later "c:windows" would replace the
+            // whole path it is appended to.
+            if (!is_plain_name(part, rules))
+                return bad_path();
+            components.emplace_back(part);
+        }
         if (end == rel.size())
             break;
     }
     if (components.empty())
-        return bad;
+        return bad_path();
     return components;
+}
+
+std::expected<fs::path, std::string> join_plain_names(const fs::path &base, std::span<const std::string> names) {
+    fs::path joined = base;
+    for (const std::string &name : names) {
+        if (!is_plain_name(name, sys::native_name_rules()))
+            return bad_path();
+        fs::path part = path_from_utf8(name);
+        // The checked name is one relative component, so appending it cannot replace the path.
+        if (part.has_root_name() || part.has_root_directory() || part.has_parent_path() ||
+            part.filename() != part)
+            return bad_path();
+        joined /= part;
+    }
+    return joined;
+}
+
+bool lies_inside(const fs::path &folder, const fs::path &path) {
+    auto inner = path.begin();
+    for (const fs::path &part : folder) {
+        // A trailing separator of the folder shows as an empty last component.
+        if (part.empty())
+            continue;
+        if (inner == path.end() || *inner != part)
+            return false;
+        ++inner;
+    }
+    if (inner == path.end())
+        return false;
+    for (; inner != path.end(); ++inner) {
+        const fs::path &part = *inner;
+        if (part.empty() || part == "." || part == ".." || part.has_root_name() || part.has_root_directory())
+            return false;
+    }
+    return true;
 }
 
 std::pair<std::string, std::string> split_stem_ext(std::string_view name) {
@@ -70,6 +105,7 @@ std::pair<std::string, std::string> split_stem_ext(std::string_view name) {
 namespace {
 
 // The names tried for `name` in dir: the name itself, then "stem (1).ext", "stem (2).ext", …
+// `name` is a plain name, and so is each of these.
 fs::path free_name_candidate(const fs::path &dir, std::string_view name, std::uint64_t n) {
     if (n == 0)
         return dir / path_from_utf8(name);
@@ -81,21 +117,29 @@ fs::path free_name_candidate(const fs::path &dir, std::string_view name, std::ui
 
 std::expected<fs::path, std::string> claim_top_level(const fs::path &dir, std::string_view name,
                                                      bool folder) {
+    if (!is_plain_name(name, sys::native_name_rules()))
+        return bad_path();
     auto candidate = [&](std::uint64_t n) { return free_name_candidate(dir, name, n); };
     return sys::create_first_free(candidate, folder ? sys::NewEntry::Folder : sys::NewEntry::File);
 }
 
+std::string part_file_name(std::string_view final_name, std::uint64_t n, NameRules rules) {
+    std::string suffix = n == 0 ? std::string(".orvipart") : fmt::format(".{}.orvipart", n);
+    std::size_t room = sys::max_name_length - name_length(suffix, rules);
+    return std::string(name_start_within(final_name, room, rules)) + suffix;
+}
+
 std::expected<PartFile, std::string> open_part_file(const fs::path &final_path) {
     std::string base = path_to_utf8(final_path.filename());
-    for (std::uint64_t n = 0;; ++n) {
-        std::string name = n == 0 ? base + ".orvipart" : fmt::format("{}.{}.orvipart", base, n);
-        fs::path path = final_path.parent_path() / path_from_utf8(name);
+    for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
+        fs::path path = final_path.parent_path() / path_from_utf8(part_file_name(base, n));
         auto created = sys::create_and_open_new_file(path);
         if (created.outcome == sys::CreateOutcome::Created)
             return PartFile{path, std::move(created.file)};
         if (created.outcome == sys::CreateOutcome::Failed)
             return std::unexpected(created.error);
     }
+    return std::unexpected(std::string(sys::no_free_name_text));
 }
 
 std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {
@@ -107,7 +151,9 @@ std::expected<fs::path, std::string> create_part_file(const fs::path &final_path
 
 std::expected<fs::path, std::string> rename_to_first_free(const fs::path &from, const fs::path &dir,
                                                           std::string_view name) {
-    for (std::uint64_t n = 0;; ++n) {
+    if (!is_plain_name(name, sys::native_name_rules()))
+        return bad_path();
+    for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
         fs::path to = free_name_candidate(dir, name, n);
         auto renamed = sys::rename_no_replace(from, to);
         if (renamed.outcome == sys::CreateOutcome::Created)
@@ -115,6 +161,7 @@ std::expected<fs::path, std::string> rename_to_first_free(const fs::path &from, 
         if (renamed.outcome == sys::CreateOutcome::Failed)
             return std::unexpected(renamed.error);
     }
+    return std::unexpected(std::string(sys::no_free_name_text));
 }
 
 } // namespace orvi

@@ -2,10 +2,13 @@
 // Where a received file lands: the peer's relative path checked component by component, and a
 // free top-level name in the received-files folder.
 
+#include "sys/file_names.h"
 #include "sys/files.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,12 +16,22 @@
 
 namespace orvi {
 
-inline constexpr const char *bad_path_text = "bad path";
-
 // The plain name components of a peer's relative path ('/' and '\' both separate; empty and "."
-// components after the first dropped). "bad path" for a drive or share prefix, a root, a leading
-// ".", any "..", a NUL or other control character, or no component at all.
-std::expected<std::vector<std::string>, std::string> sanitise_rel(std::string_view rel);
+// components after the first dropped). "bad path" for a root (a leading separator, a share
+// prefix), a leading ".", a NUL or other control character, no component at all, or any
+// component that is_plain_name refuses by the given rules (a drive prefix or ".." anywhere; on
+// Windows also streams, device names, trailing dots and blanks and the characters Windows refuses).
+std::expected<std::vector<std::string>, std::string>
+sanitise_rel(std::string_view rel, NameRules rules = sys::native_name_rules());
+
+// base followed by each name as one more component, "bad path" when a name is not a single plain
+// component there: nothing it holds can replace or leave base.
+std::expected<std::filesystem::path, std::string> join_plain_names(const std::filesystem::path &base,
+                                                                   std::span<const std::string> names);
+
+// Whether `path` names an entry below `folder`, compared component by component as written
+// (no "." or ".." and no second root after the folder's own components).
+bool lies_inside(const std::filesystem::path &folder, const std::filesystem::path &path);
 
 // Stem and extension (with its dot) split at the last dot; a name whose only dot leads is all stem.
 std::pair<std::string, std::string> split_stem_ext(std::string_view name);
@@ -28,7 +41,13 @@ std::pair<std::string, std::string> split_stem_ext(std::string_view name);
 std::expected<std::filesystem::path, std::string> claim_top_level(const std::filesystem::path &dir,
                                                                   std::string_view name, bool folder);
 
-// Creates a new, empty part file beside `final_path` ("name.orvipart", "name.1.orvipart", …).
+// The name of the n-th part file tried for a file named final_name: "name.orvipart", then
+// "name.1.orvipart", …, with the start of the name kept only as far as the whole stays within
+// sys::max_name_length, so that a final name of any allowed length has a part file.
+std::string part_file_name(std::string_view final_name, std::uint64_t n, NameRules rules = sys::native_name_rules());
+
+// Creates a new, empty part file beside `final_path` (names as part_file_name gives them, at most
+// sys::max_free_name_tries of them).
 std::expected<std::filesystem::path, std::string> create_part_file(const std::filesystem::path &final_path);
 
 // A part file created as create_part_file does and kept open for writing.
@@ -39,7 +58,8 @@ struct PartFile {
 std::expected<PartFile, std::string> open_part_file(const std::filesystem::path &final_path);
 
 // Gives the complete file `from` the first free name of `name` in dir, as claim_top_level would
-// choose it, in one step per name tried, so that no existing file is ever replaced.
+// choose it, in one step per name tried, so that no existing file is ever replaced; at most
+// sys::max_free_name_tries names.
 std::expected<std::filesystem::path, std::string> rename_to_first_free(const std::filesystem::path &from,
                                                                        const std::filesystem::path &dir,
                                                                        std::string_view name);

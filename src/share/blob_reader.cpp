@@ -4,6 +4,7 @@
 #include "share/blob_format.h"
 #include "share/record_pipeline.h"
 #include "share/share_name.h"
+#include "sys/file_names.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
@@ -104,8 +105,12 @@ std::expected<std::string, std::string> meta_name(std::span<const std::uint8_t> 
     }
 }
 
-// Claims the first free name for `name` in the folder and opens its part file.
+// Claims the first free name for `name` (a plain name) in the folder and opens its part file.
 std::expected<PartFile, std::string> open_part_file(const fs::path& folder, const std::string& name) {
+    // sanitize_share_name makes every name plain; a name that is not would be a fault there,
+    // and is refused rather than opened.
+    if (!is_plain_name(name, sys::native_name_rules()))
+        return std::unexpected(std::string(bad_path_text));
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)

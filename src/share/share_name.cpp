@@ -1,5 +1,6 @@
 #include "share/share_name.h"
 
+#include "base/file_name_rules.h"
 #include "base/utf8.h"
 
 namespace orvi {
@@ -45,7 +46,7 @@ std::size_t utf8_length(char32_t c) {
 
 } // namespace
 
-std::string sanitize_share_name(std::string_view name) {
+std::string sanitize_share_name(std::string_view name, NameRules rules) {
     std::u32string s = decode_utf8(name);
     for (char32_t& c : s)
         if (replaced(c))
@@ -53,15 +54,22 @@ std::string sanitize_share_name(std::string_view name) {
     // " . " loses its blanks, then its dot, and would keep a blank after a single pass.
     while (trim_once(s)) {
     }
-    if (s.empty())
-        return "file";
     if (s.size() > share_name_max_chars)
         s.resize(share_name_max_chars);
     std::size_t bytes = 0, keep = 0;
     while (keep < s.size() && bytes + utf8_length(s[keep]) <= share_name_max_bytes)
         bytes += utf8_length(s[keep++]);
     s.resize(keep);
-    return encode_utf8(s);
+    // The cut may have left a blank or a dot at the end, which Windows would drop.
+    while (trim_once(s)) {
+    }
+    if (s.empty())
+        return "file";
+    std::string out = encode_utf8(s);
+    // Opened under its own name, "nul.txt" would be the null device and "COM1" a serial port.
+    if (rules == NameRules::Windows && is_windows_device_name(out))
+        out.insert(out.begin(), '_');
+    return out;
 }
 
 } // namespace orvi

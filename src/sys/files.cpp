@@ -12,7 +12,7 @@ namespace orvi::sys {
 
 std::expected<std::filesystem::path, std::string>
 create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& candidate, NewEntry kind) {
-    for (std::uint64_t n = 0;; ++n) {
+    for (std::uint64_t n = 0; n < max_free_name_tries; ++n) {
         std::filesystem::path path = candidate(n);
         if (kind == NewEntry::Folder) {
             // mkdir fails on any existing name, a dangling link included.
@@ -29,6 +29,7 @@ create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& can
         if (created.outcome == CreateOutcome::Failed)
             return std::unexpected(created.error);
     }
+    return std::unexpected(std::string(no_free_name_text));
 }
 
 InputResult detail::read_opened_input(std::uint64_t size, std::uint64_t max_bytes,

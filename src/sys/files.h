@@ -68,9 +68,16 @@ std::expected<OpenFile, std::string> open_for_writing(const std::filesystem::pat
 
 enum class NewEntry { File, Folder };
 
+// How many names a search for a free one tries before it gives up with no_free_name_text. A name
+// that the system reports as taken whatever is added to it (a device name on Windows) must end
+// the search instead of holding its thread for ever.
+inline constexpr std::uint64_t max_free_name_tries = 10000;
+inline constexpr const char* no_free_name_text = "không tìm được tên tệp còn trống";
+
 // Creates the first of candidate(0), candidate(1), … that does not exist yet, as an empty file or a
 // folder, choosing and creating in one step so that two writers never get the same name. The
-// error is the system's message for a failure other than "exists".
+// error is the system's message for a failure other than "exists", or no_free_name_text after
+// max_free_name_tries names.
 std::expected<std::filesystem::path, std::string>
 create_first_free(const std::function<std::filesystem::path(std::uint64_t)>& candidate, NewEntry kind);
 

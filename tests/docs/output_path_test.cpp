@@ -17,14 +17,14 @@ using testing::write_file;
 
 TEST(OutputPath, UniqueNameSkipsExistingFilesAndFolders) {
     TempDir dir;
-    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "pdf"), dir / "Báo cáo.pdf");
+    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "pdf").value(), dir / "Báo cáo.pdf");
     write_file(dir / "Báo cáo.pdf", "x");
-    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "pdf"), dir / "Báo cáo (1).pdf");
+    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "pdf").value(), dir / "Báo cáo (1).pdf");
     write_file(dir / "Báo cáo (1).pdf", "x");
-    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "pdf"), dir / "Báo cáo (2).pdf");
+    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "pdf").value(), dir / "Báo cáo (2).pdf");
     // An empty extension names folders: no dot at all.
     fs::create_directory(dir / "Báo cáo");
-    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", ""), dir / "Báo cáo (1)");
+    EXPECT_EQ(unique_output_path(dir.path(), "Báo cáo", "").value(), dir / "Báo cáo (1)");
     // Nothing is created by looking.
     EXPECT_FALSE(fs::exists(dir / "Báo cáo (2).pdf"));
 }

@@ -1,5 +1,6 @@
 #include "sys/linux/clipboard_file_list.h"
 
+#include "sys/file_names.h"
 #include "sys/linux/file_uri.h"
 
 #include <glib.h>
@@ -8,11 +9,13 @@ namespace orvi::sys {
 
 namespace {
 
-// A file URI on this machine as a UTF-8 path; none for another scheme, a remote host, or a
-// name that is not UTF-8 (the history holds text).
+// A file URI on this machine as a UTF-8 path; none for another scheme, a remote host, a name
+// that is not UTF-8 (the history holds text), or a path that is not absolute or holds "." or
+// ".." (another program's list is taken only for what it shows).
 std::optional<std::string> local_path(const char* uri) {
     auto path = linux_desktop::path_from_file_uri(uri);
-    if (!path || !g_utf8_validate(path->c_str(), static_cast<gssize>(path->size()), nullptr))
+    if (!path || !g_utf8_validate(path->c_str(), static_cast<gssize>(path->size()), nullptr) ||
+        !is_plain_absolute_path(*path, native_name_rules()))
         return std::nullopt;
     return path;
 }

@@ -1,5 +1,6 @@
 #include "sys/clipboard.h"
 
+#include "sys/file_names.h"
 #include "sys/service_thread.h"
 
 #include "sys/win32/clipboard_image.h"
@@ -222,7 +223,12 @@ std::optional<std::vector<std::string>> clipboard_read_files() {
         std::wstring path(length + 1, L'\0');
         UINT n = DragQueryFileW(drop, i, path.data(), length + 1);
         path.resize(n);
-        paths.push_back(win32::to_utf8(path));
+        // Any program can put a list here: only a drive or share path of plain names is taken,
+        // never a device ("\\.\COM1", "C:\x\nul.txt"), a stream ("a.txt:x") or a relative path,
+        // which copying it back would open.
+        std::string text = win32::to_utf8(path);
+        if (is_plain_absolute_path(text, native_name_rules()))
+            paths.push_back(std::move(text));
     }
     return paths;
 }

@@ -1,0 +1,9 @@
+#include "sys/file_names.h"
+
+namespace orvi::sys {
+
+NameRules native_name_rules() {
+    return NameRules::Posix;
+}
+
+} // namespace orvi::sys
