@@ -1,5 +1,6 @@
 #include "net/received_path.h"
 
+#include "base/fs_path.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,117 @@ TEST(ReceivedPath, PlainRelativePathsAreSplitIntoNames) {
     for (const Case &c :
          {Case{"a", {"a"}}, Case{"a/./b", {"a", "b"}}, Case{"a//b", {"a", "b"}},
           Case{"a\\b/c", {"a", "b", "c"}}, Case{"Ảnh hè/ngày 1.jpg", {"Ảnh hè", "ngày 1.jpg"}},
-          Case{"a/b/", {"a", "b"}}, Case{"..a/b..", {"..a", "b.."}}, Case{".gitignore", {".gitignore"}}}) {
-        auto parts = sanitise_rel(c.rel);
-        ASSERT_TRUE(parts) << c.rel;
-        EXPECT_EQ(*parts, c.parts) << c.rel;
+          Case{"a/b/", {"a", "b"}}, Case{"..a/b..c", {"..a", "b..c"}}, Case{".gitignore", {".gitignore"}}}) {
+        for (NameRules rules : {NameRules::Posix, NameRules::Windows}) {
+            auto parts = sanitise_rel(c.rel, rules);
+            ASSERT_TRUE(parts) << c.rel;
+            EXPECT_EQ(*parts, c.parts) << c.rel;
+        }
     }
 }
 
-TEST(ReceivedPath, AnythingButPlainNamesIsABadPath) {
-    for (std::string rel : {"../x", "a/../../x", "a/..", "/x", "/etc/x", "\\x", "\\\\server\\share\\x", "D:x",
-                            "D:\\x", "c:/x", "./x", ".", "", "//", "a/\x01/b", "a\tb", "x\x7f"}) {
-        auto parts = sanitise_rel(rel);
-        ASSERT_FALSE(parts) << rel;
-        EXPECT_EQ(parts.error(), "bad path") << rel;
+// Each entry path with whether it is received by either system's rules; the build's own rules
+// are those of its system.
+TEST(ReceivedPath, EveryComponentIsCheckedByTheSystemsRules) {
+    struct Case {
+        std::string rel;
+        bool posix;
+        bool windows;
+    };
+    for (const Case &c : {
+             Case{"../x", false, false}, Case{"a/../../x", false, false}, Case{"a/..", false, false},
+             Case{"/x", false, false}, Case{"/etc/x", false, false}, Case{"\\x", false, false},
+             Case{"\\\\server\\share\\x", false, false}, Case{"D:x", false, false},
+             Case{"D:\\x", false, false}, Case{"c:/x", false, false}, Case{"./x", false, false},
+             Case{".", false, false}, Case{"", false, false}, Case{"//", false, false},
+             Case{"a/\x01/b", false, false}, Case{"a\tb", false, false}, Case{"x\x7f", false, false},
+             Case{std::string("a\0b", 3), false, false},
+             // A drive prefix in a later component would replace the whole path on Windows.
+             Case{"d17/c:windows/escaped-c.txt", false, false}, Case{"d16/Z:sub/escaped-z.txt", false, false},
+             Case{"x/D:Data/evil.exe", false, false}, Case{"a/b/C:", false, false},
+             // Names that Windows maps to devices or streams, or changes.
+             Case{"COM1", true, false}, Case{"aux.txt", true, false}, Case{"d3/COM1", true, false},
+             Case{"NUL.txt", true, false}, Case{"d/lpt\u00B9.log", true, false}, Case{"a.txt:evil", true, false},
+             Case{"d/con .txt", true, false}, Case{"trail./x", true, false}, Case{"d/trail ", true, false},
+             Case{"d/q?.txt", true, false}, Case{"d/a<b>", true, false}, Case{"d/a|b", true, false},
+             Case{"d/\"q\"", true, false}, Case{"d/a*b", true, false},
+             // Names that only look like them.
+             Case{"COM10.txt", true, true}, Case{"d/COMx", true, true}, Case{"nul_.txt", true, true},
+             Case{"d/CONSOLE.log", true, true}}) {
+        EXPECT_EQ(sanitise_rel(c.rel, NameRules::Posix).has_value(), c.posix) << c.rel;
+        EXPECT_EQ(sanitise_rel(c.rel, NameRules::Windows).has_value(), c.windows) << c.rel;
+        bool native = sys::native_name_rules() == NameRules::Windows ? c.windows : c.posix;
+        auto parts = sanitise_rel(c.rel);
+        EXPECT_EQ(parts.has_value(), native) << c.rel;
+        if (!parts)
+            EXPECT_EQ(parts.error(), "bad path") << c.rel;
     }
-    EXPECT_FALSE(sanitise_rel(std::string("a\0b", 3)));
+}
+
+TEST(ReceivedPath, JoinedNamesStayInsideTheFolder) {
+    testing::TempDir dir;
+    fs::path folder = dir / "inbox";
+    auto joined = join_plain_names(folder, Parts{"a", "b.txt"});
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(*joined, folder / "a" / "b.txt");
+    EXPECT_TRUE(lies_inside(folder, *joined));
+    for (const Parts &names : {Parts{"a", "c:windows"}, Parts{".."}, Parts{"a/b"}, Parts{"x", ""}})
+        EXPECT_FALSE(join_plain_names(folder, names)) << names.back();
+
+    EXPECT_FALSE(lies_inside(folder, folder));
+    EXPECT_FALSE(lies_inside(folder, dir / "inbox2" / "x"));
+    EXPECT_FALSE(lies_inside(folder, folder / ".." / "x"));
+    EXPECT_FALSE(lies_inside(folder, dir / "x"));
+    EXPECT_TRUE(lies_inside(folder / "", folder / "x"));
+}
+
+TEST(ReceivedPath, PartFileNamesStayWithinTheNameLimit) {
+    for (NameRules rules : {NameRules::Posix, NameRules::Windows}) {
+        EXPECT_EQ(part_file_name("a.txt", 0, rules), "a.txt.orvipart");
+        EXPECT_EQ(part_file_name("a.txt", 12, rules), "a.txt.12.orvipart");
+        // The longest names a folder takes, ASCII and Vietnamese.
+        std::string ascii = std::string(251, 'n') + ".txt";
+        std::string viet;
+        while (name_length(viet + "ả.txt", rules) <= 255)
+            viet += "ả";
+        while (name_length(viet + ".txt", rules) < 255)
+            viet += "a";
+        viet += ".txt";
+        for (const std::string &name : {ascii, viet}) {
+            ASSERT_EQ(name_length(name, rules), 255u);
+            for (std::uint64_t n : {0u, 1u, 9999u}) {
+                std::string part = part_file_name(name, n, rules);
+                std::string suffix = n == 0 ? ".orvipart" : "." + std::to_string(n) + ".orvipart";
+                EXPECT_LE(name_length(part, rules), 255u);
+                ASSERT_TRUE(part.ends_with(suffix)) << part;
+                // Only the stem is shortened, on a character boundary.
+                std::string kept = part.substr(0, part.size() - suffix.size());
+                EXPECT_TRUE(name.starts_with(kept));
+                EXPECT_GE(name_length(kept, rules), 238u);
+                EXPECT_TRUE(is_plain_name(part, rules));
+            }
+        }
+    }
+}
+
+// A name as long as the file system allows arrives under that name; its part file fits beside it.
+TEST(ReceivedPath, TheLongestNameReceivesThroughItsPartFile) {
+    testing::TempDir dir;
+    NameRules rules = sys::native_name_rules();
+    std::string name;
+    while (name_length(name + "ả.pdf", rules) <= 255)
+        name += "ả";
+    while (name_length(name + ".pdf", rules) < 255)
+        name += "a";
+    name += ".pdf";
+    auto part = open_part_file(dir / path_from_utf8(name));
+    ASSERT_TRUE(part) << part.error();
+    ASSERT_TRUE(part->file.close());
+    auto landed = rename_to_first_free(part->path, dir.path(), name);
+    ASSERT_TRUE(landed) << landed.error();
+    EXPECT_EQ(path_to_utf8(landed->filename()), name);
+    EXPECT_TRUE(fs::exists(*landed));
+    EXPECT_FALSE(fs::exists(part->path));
 }
 
 TEST(ReceivedPath, StemAndExtensionSplitAtTheLastDot) {
