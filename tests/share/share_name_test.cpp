@@ -1,8 +1,11 @@
 #include "share/share_name.h"
 
+#include "base/file_name_rules.h"
 #include "base/utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace orvi {
 namespace {
@@ -40,6 +43,33 @@ TEST(SanitizeShareName, CutsToCharactersThenBytes) {
     EXPECT_TRUE(is_valid_utf8(cut));
     std::string mixed = std::string(149, 'b') + "ữ" + "c";
     EXPECT_EQ(sanitize_share_name(mixed), std::string(149, 'b') + "ữ");
+}
+
+// Names that Windows would open as devices keep their text behind a '_' there; Linux stores them
+// as they are.
+TEST(SanitizeShareName, DeviceNamesOnlyOnWindows) {
+    for (std::string name : {"CON", "nul.txt", "Aux.tar.gz", "COM1.pdf", "lpt9", "COM\u00B9.txt", "con .txt",
+                             "conout$"}) {
+        EXPECT_EQ(sanitize_share_name(name, NameRules::Windows), "_" + name) << name;
+        EXPECT_EQ(sanitize_share_name(name, NameRules::Posix), name) << name;
+    }
+    EXPECT_EQ(sanitize_share_name("COM10.txt", NameRules::Windows), "COM10.txt");
+    EXPECT_EQ(sanitize_share_name("NUL:stream", NameRules::Windows), "NUL_stream");
+}
+
+TEST(SanitizeShareName, ACutEndsOnNeitherBlankNorDot) {
+    EXPECT_EQ(sanitize_share_name(std::string(149, 'a') + " b"), std::string(149, 'a'));
+    EXPECT_EQ(sanitize_share_name(std::string(148, 'a') + ". b"), std::string(148, 'a'));
+}
+
+// Whatever the sender named it, the result is one plain name by the rules of either system.
+TEST(SanitizeShareName, ResultIsAlwaysAPlainName) {
+    for (std::string name : std::vector<std::string>{"../../etc/passwd", "C:\\windows\\x.exe", "d:evil", "a.txt:stream", " . ",
+                             "COM1", "x/..", std::string("a\0b", 3), std::string(300, '.') + "a",
+                             std::string(149, 'a') + " .b", "\\\\?\\C:\\x", "<>:\"|?*"}) {
+        for (NameRules rules : {NameRules::Posix, NameRules::Windows})
+            EXPECT_TRUE(is_plain_name(sanitize_share_name(name, rules), rules)) << name;
+    }
 }
 
 } // namespace
