@@ -6,18 +6,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace orvi::sys;
 
 namespace {
 
-// Every path read from a list is absolute and free of NUL bytes.
+// Every path read from a list is absolute, free of NUL bytes and of "." and ".." components.
 void check_paths(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
         if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
             std::abort();
+        for (std::size_t start = 1; start <= path.size();) {
+            std::size_t end = std::min(path.find('/', start), path.size());
+            std::string_view part = std::string_view(path).substr(start, end - start);
+            if (part == "." || part == "..")
+                std::abort();
+            start = end + 1;
+        }
+    }
 }
 
 } // namespace

@@ -176,6 +176,11 @@ TEST_F(Clipboard, ReadsLocalFileListsOnly) {
          "copy\nfile:///a/one\nfile:///a/two%23",
          {"/a/one", "/a/two#"}},
         {"cut from a file manager", "x-special/gnome-copied-files", "cut\nfile:///c\n", {"/c"}},
+        // Paths that do not mean what they show are left out.
+        {"dot components",
+         "text/uri-list",
+         "file:///home/lan/../../etc/shadow\r\nfile:///srv/./x\r\nfile:///srv/a%5Cb%3Ac\r\n",
+         {"/srv/a\\b:c"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

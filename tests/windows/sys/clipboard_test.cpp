@@ -102,6 +102,27 @@ TEST_F(Win32Clipboard, FileListsGoBothWaysInOrder) {
     EXPECT_EQ(sys::clipboard_read_files(), (std::vector<std::string>{"D:\\x.png", "D:\\ảnh\\y.jpg"}));
 }
 
+// Another program's list may name devices, streams and relative paths, which copying the list back
+// would open: only the drive and share paths of plain names are read.
+TEST_F(Win32Clipboard, ForeignFileListsKeepPlainAbsolutePathsOnly) {
+    DROPFILES header{};
+    header.pFiles = sizeof header;
+    header.fWide = TRUE;
+    std::wstring list;
+    for (const wchar_t* path : {L"C:\\users\\a.txt", L"\\\\.\\COM1", L"C:\\x\\nul.txt", L"C:\\a.txt:hidden",
+                                L"CON", L"relative\\b.txt", L"C:x.txt", L"\\\\?\\C:\\y.txt", L"C:\\x\\..\\y.txt",
+                                L"\\\\server\\share\\c.pdf"}) {
+        list += path;
+        list += L'\0';
+    }
+    list += L'\0';
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t));
+    foreign_write({{CF_HDROP, bytes}});
+    EXPECT_EQ(sys::clipboard_read_files(),
+              (std::vector<std::string>{"C:\\users\\a.txt", "\\\\server\\share\\c.pdf"}));
+}
+
 TEST_F(Win32Clipboard, ImagesGoBothWaysAndTheSizeLimitHolds) {
     // 3 × 2 pixels, distinct colours and alphas.
     auto rgba = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
