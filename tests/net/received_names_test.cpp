@@ -61,11 +61,13 @@ struct ReceivedNames : HostileSender {
     }
 };
 
-// The longest name a folder takes on this system, in Vietnamese.
+// The longest name a folder takes on this system: in Vietnamese on Linux, whose limit is in
+// bytes; in ASCII on Windows, where the limit is in UTF-16 units, because under Wine the names
+// are stored in a Linux file system, which counts their UTF-8 bytes.
 std::string longest_name(std::string_view ext) {
     NameRules rules = sys::native_name_rules();
     std::string name;
-    while (name_length(name + "ả" + std::string(ext), rules) <= sys::max_name_length)
+    while (rules == NameRules::Posix && name_length(name + "ả" + std::string(ext), rules) <= sys::max_name_length)
         name += "ả";
     while (name_length(name + std::string(ext), rules) < sys::max_name_length)
         name += "a";

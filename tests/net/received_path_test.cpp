@@ -113,11 +113,12 @@ TEST(ReceivedPath, PartFileNamesStayWithinTheNameLimit) {
 }
 
 // A name as long as the file system allows arrives under that name; its part file fits beside it.
+// (Vietnamese on Linux; ASCII on Windows, whose names Wine stores in a Linux file system.)
 TEST(ReceivedPath, TheLongestNameReceivesThroughItsPartFile) {
     testing::TempDir dir;
     NameRules rules = sys::native_name_rules();
     std::string name;
-    while (name_length(name + "ả.pdf", rules) <= 255)
+    while (rules == NameRules::Posix && name_length(name + "ả.pdf", rules) <= 255)
         name += "ả";
     while (name_length(name + ".pdf", rules) < 255)
         name += "a";

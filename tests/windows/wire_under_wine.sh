@@ -4,7 +4,10 @@
 # joined by a veth pair) each send a text and a small folder to the other:
 #   wire_under_wine.sh LINUX-PEER WINDOWS-PEER-EXE
 # Passes when both texts arrive, both folders arrive byte-identical, and each batch shows the same
-# six-digit code on both sides. Exits 77 (skipped) where namespaces cannot be made.
+# six-digit code on both sides. Then the Linux peer, as a sender of its own, offers entry paths
+# that Windows would take as another drive, a device, a stream or a changed name: each must fail
+# with "bad path" and leave nothing anywhere, while the plain ones land in the Windows inbox.
+# Exits 77 (skipped) where namespaces cannot be made.
 set -uo pipefail
 linux_peer=$1
 windows_peer=$2
@@ -54,8 +57,16 @@ make_folder "$work/from-linux" "Thư mục Linux"
 make_folder "$work/from-windows" "Thư mục Windows"
 mkdir -p "$work/inbox-linux" "$work/inbox-windows"
 
+# Refused by the Windows receiver, each in a batch of its own.
+bad_entries=("d17/c:windows/escaped-c.txt" "d16/Z:sub/escaped-z.txt" "x/D:Data/evil.exe" "COM1" "aux.txt"
+    "d3/COM1" "NUL.txt" "a.txt:evil" "d/lpt¹.log" "trail./x.txt" "d/q?.txt")
+long_name=$(printf 'n%.0s' {1..251}).txt
+good_entries=("COM10.txt" "$long_name")
+entry_args=()
+for rel in "${bad_entries[@]}" "${good_entries[@]}"; do entry_args+=(--send-entry "$rel"); done
+
 COMPUTERNAME=MayLinux ip netns exec "$ns" "$linux_peer" "$work/inbox-linux" --send-text "Chào từ Linux" \
-    --send-folder "$work/from-linux/Thư mục Linux" >"$work/linux.log" 2>&1 &
+    --send-folder "$work/from-linux/Thư mục Linux" "${entry_args[@]}" >"$work/linux.log" 2>&1 &
 pids+=($!)
 COMPUTERNAME=MayWindows wine "$windows_peer" "$(winepath -w "$work/inbox-windows")" --send-text "Chào từ Windows" \
     --send-folder "$(winepath -w "$work/from-windows/Thư mục Windows")" >"$work/windows.log" 2>&1 &
@@ -87,4 +98,27 @@ linux_offered=$(code_of "$work/linux.log" offer)
     fail "codes of the Linux batch: sender $linux_sent, receiver $windows_offered"
 [[ -n "$windows_sent" && "$windows_sent" == "$linux_offered" ]] ||
     fail "codes of the Windows batch: sender $windows_sent, receiver $linux_offered"
-echo "texts and folders crossed both ways; codes $linux_sent and $windows_sent match on both sides"
+
+# The raw entries: every batch ended (the receiver closed it), the refused ones with "bad path".
+entries_total=$((${#bad_entries[@]} + ${#good_entries[@]}))
+deadline=$((SECONDS + 120))
+until [[ $(grep -c '^entry-sent ' "$work/linux.log") -ge $entries_total ]]; do
+    ((SECONDS < deadline)) || fail "the raw entries were not all sent"
+    sleep 0.5
+done
+tr -d '\r' <"$work/windows.log" >"$work/windows.txt"
+refused=$(grep -c '^event 3 .* bad path$' "$work/windows.txt")
+[[ $refused -eq ${#bad_entries[@]} ]] || fail "$refused of ${#bad_entries[@]} entry paths refused with \"bad path\""
+landed=$(cd "$work/inbox-windows" && find . -mindepth 1 -maxdepth 1 -printf '%P\n' | LC_ALL=C sort)
+expected=$(printf '%s\n' "Thư mục Linux" "${good_entries[@]}" | LC_ALL=C sort)
+[[ "$landed" == "$expected" ]] || fail "the Windows inbox holds: $landed"
+for rel in "${good_entries[@]}"; do
+    [[ $(cat "$work/inbox-windows/$rel") == pwned ]] || fail "$rel did not arrive whole"
+done
+# Where an escaped file would have gone: the drives' folders and the peer's current folder.
+for spot in "$WINEPREFIX/drive_c/windows/escaped-c.txt" "$WINEPREFIX/drive_c/escaped-c.txt" /sub/escaped-z.txt \
+    "$WINEPREFIX/drive_c/Data" "$PWD/sub" "$PWD/escaped-c.txt" "$PWD/Data" "$PWD/evil.exe"; do
+    [[ ! -e "$spot" ]] || fail "a received file reached $spot"
+done
+echo "texts and folders crossed both ways; codes $linux_sent and $windows_sent match on both sides;" \
+    "$refused entry paths refused, the plain ones received"
