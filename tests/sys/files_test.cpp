@@ -71,5 +71,25 @@ TEST(OpenFileReserve, KeepsTheSizeToWhatIsWritten) {
     EXPECT_EQ(read_file(dir / "part"), std::string("\x01\x02\x03"));
 }
 
+// A search whose every candidate is taken ends with a clear error instead of going on for ever.
+TEST(CreateFirstFree, GivesUpAfterItsLastTry) {
+    TempDir dir;
+    write_file(dir / "taken", "");
+    std::uint64_t tries = 0;
+    auto created = create_first_free(
+        [&](std::uint64_t) {
+            ++tries;
+            return dir / "taken";
+        },
+        NewEntry::File);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), no_free_name_text);
+    EXPECT_EQ(tries, max_free_name_tries);
+    fs::create_directory(dir / "folder");
+    auto folder = create_first_free([&](std::uint64_t) { return dir / "folder"; }, NewEntry::Folder);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), no_free_name_text);
+}
+
 } // namespace
 } // namespace orvi::sys

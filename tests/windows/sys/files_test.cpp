@@ -145,5 +145,16 @@ TEST(Win32OutputFile, SmallAndLargeWritesArriveInOrderAndTheSizeIsChecked) {
     EXPECT_FALSE(sys::OutputFile::open(dir.path() / "no folder" / "x").has_value());
 }
 
+// Windows takes "COM1.1.orvipart" for the serial port, whatever the number: every name tried is
+// reported as existing, and the search must end by itself.
+TEST(Win32CreateFirstFree, ADeviceNameEndsTheSearch) {
+    testing::TempDir dir;
+    auto created = sys::create_first_free(
+        [&](std::uint64_t n) { return dir / fs::path(L"COM1." + std::to_wstring(n) + L".orvipart"); },
+        sys::NewEntry::File);
+    ASSERT_FALSE(created);
+    EXPECT_FALSE(created.error().empty());
+}
+
 } // namespace
 } // namespace orvi
