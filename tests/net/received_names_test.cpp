@@ -4,6 +4,7 @@
 #include "base/file_name_rules.h"
 #include "base/fs_path.h"
 #include "net/hostile_sender.h"
+#include "net/long_names.h"
 #include "sys/file_names.h"
 
 #include <gtest/gtest.h>
@@ -61,19 +62,6 @@ struct ReceivedNames : HostileSender {
     }
 };
 
-// The longest name a folder takes on this system: in Vietnamese on Linux, whose limit is in
-// bytes; in ASCII on Windows, where the limit is in UTF-16 units, because under Wine the names
-// are stored in a Linux file system, which counts their UTF-8 bytes.
-std::string longest_name(std::string_view ext) {
-    NameRules rules = sys::native_name_rules();
-    std::string name;
-    while (rules == NameRules::Posix && name_length(name + "ả" + std::string(ext), rules) <= sys::max_name_length)
-        name += "ả";
-    while (name_length(name + std::string(ext), rules) < sys::max_name_length)
-        name += "a";
-    return name + std::string(ext);
-}
-
 TEST_F(ReceivedNames, EachNameLandsInsideTheInboxOrNowhere) {
     struct Case {
         std::string rel;
@@ -100,8 +88,8 @@ TEST_F(ReceivedNames, EachNameLandsInsideTheInboxOrNowhere) {
         {"COM10.txt", true, true},
         {"d/CONSOLE.log", true, true},
         {"Ảnh hè/ngày 1.jpg", true, true},
-        {longest_name(".pdf"), true, true},
-        {"sâu/" + longest_name(""), true, true},
+        {longest_native_name(".pdf"), true, true},
+        {"sâu/" + longest_native_name(""), true, true},
     };
     bool windows = sys::native_name_rules() == NameRules::Windows;
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "net/received_path.h"
 
 #include "base/fs_path.h"
+#include "net/long_names.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +89,8 @@ TEST(ReceivedPath, PartFileNamesStayWithinTheNameLimit) {
         EXPECT_EQ(part_file_name("a.txt", 0, rules), "a.txt.orvipart");
         EXPECT_EQ(part_file_name("a.txt", 12, rules), "a.txt.12.orvipart");
         // The longest names a folder takes, ASCII and Vietnamese.
-        std::string ascii = std::string(251, 'n') + ".txt";
-        std::string viet;
-        while (name_length(viet + "ả.txt", rules) <= 255)
-            viet += "ả";
-        while (name_length(viet + ".txt", rules) < 255)
-            viet += "a";
-        viet += ".txt";
+        std::string ascii = lan_testing::longest_name(".txt", rules, false);
+        std::string viet = lan_testing::longest_name(".txt", rules, true);
         for (const std::string &name : {ascii, viet}) {
             ASSERT_EQ(name_length(name, rules), 255u);
             for (std::uint64_t n : {0u, 1u, 9999u}) {
@@ -116,13 +112,7 @@ TEST(ReceivedPath, PartFileNamesStayWithinTheNameLimit) {
 // (Vietnamese on Linux; ASCII on Windows, whose names Wine stores in a Linux file system.)
 TEST(ReceivedPath, TheLongestNameReceivesThroughItsPartFile) {
     testing::TempDir dir;
-    NameRules rules = sys::native_name_rules();
-    std::string name;
-    while (rules == NameRules::Posix && name_length(name + "ả.pdf", rules) <= 255)
-        name += "ả";
-    while (name_length(name + ".pdf", rules) < 255)
-        name += "a";
-    name += ".pdf";
+    std::string name = lan_testing::longest_native_name(".pdf");
     auto part = open_part_file(dir / path_from_utf8(name));
     ASSERT_TRUE(part) << part.error();
     ASSERT_TRUE(part->file.close());
