@@ -231,7 +231,7 @@ double project_seconds(const std::vector<SendItem>& items, const fs::path& out, 
         return 0;
     sys::SocketAddress address{sys::IpAddress::v4(127, 0, 0, 1), listener->local_port()};
     Shared<LanState> receiver_state, sender_state;
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     ReceiveOptions options{out, LanTimings{}};
     std::uint64_t total = 0;
     for (const auto& item : items)

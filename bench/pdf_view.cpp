@@ -121,7 +121,7 @@ int child_all(const fs::path& file) {
 // the page texts are in; prints the peak resident size in KiB after the first 100 pages and at
 // the end.
 int child_scroll(const fs::path& file) {
-    orvi::ui::RepaintHandle ctx;
+    orvi::RepaintHandle ctx;
     auto viewer = orvi::open_pdf_view(file, orvi::mode_view, ctx);
     auto deadline = Clock::now() + std::chrono::minutes(10);
     while ((viewer->page_sizes.empty() || !viewer->page_texts) && Clock::now() < deadline) {

@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     std::thread server_thread([&] { serve(*listener, blob, stop); });
 
     Shared<ShareState> share;
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     share_status_set_busy(share, "Đang tải lên…");
     auto start = Clock::now();
     share_upload(server, "bench", {source}, false, share, repaint);

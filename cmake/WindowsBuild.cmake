@@ -6,8 +6,8 @@
 #   in src/<module>/absent/, if any (they define the module's functions as "not in this build").
 # - ORVI_WINDOWS_ABSENT_SOURCES: sources of listed modules that stay out ("<module>/<file>.cpp");
 #   src/<module>/absent/<file>.cpp takes the place of each when it exists.
-set(ORVI_WINDOWS_MODULES base sys ui app media update docs docs_ui pdfview pdfedit pdfsig secure net send_ui share
-    program)
+set(ORVI_WINDOWS_MODULES base sys ui data clipboard media update pdfsig docs pdfedit pdfview secure net share app
+    tabs now_ui update_ui docs_ui send_ui share_ui program)
 # The image jobs need libvips, libheif and libexif, which the Windows build does not have.
 set(ORVI_WINDOWS_ABSENT_SOURCES docs/image_library.cpp docs/image_convert.cpp docs/heic_to_jpg.cpp
     docs/images_to_pdf.cpp docs/pdf_to_png.cpp)

@@ -1,1 +1,1 @@
-orvi_fuzz(data_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/data_file_fuzz.cpp LIBS orvi_app)
+orvi_fuzz(data_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/data_file_fuzz.cpp LIBS orvi_data)

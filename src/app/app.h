@@ -3,8 +3,8 @@
 // Panels read and write its fields; background threads reach it only through the channels,
 // shared states and flags made when it is built.
 
-#include "app/clip_entry.h"
-#include "app/data.h"
+#include "clipboard/clip_entry.h"
+#include "data/data.h"
 #include "app/notice.h"
 #include "app/spring.h"
 #include "app/tab.h"
@@ -17,7 +17,7 @@
 #include "share/share_state.h"
 #include "sys/window.h"
 #include "ui/frame.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 #include "update/update_status.h"
 
 #include <array>
@@ -57,7 +57,7 @@ struct IslandPanels {
 struct App {
     // Island window and frame.
     std::optional<sys::NativeWindow> hwnd; // the native window, once the first frame found it
-    ui::RepaintHandle ctx;              // repaint requests; cloned into worker threads
+    RepaintHandle ctx;              // repaint requests; cloned into worker threads
     Tab tab = 0;
     bool expanded = false;
     bool pinned = false;

@@ -1,10 +1,10 @@
 #include "app/frame_lan.h"
 
 #include "app/app.h"
-#include "app/clip_history.h"
+#include "app/clip_steps.h"
 #include "app/notice.h"
 #include "app/tab.h"
-#include "app/text.h"
+#include "base/text.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/icons.h"
+#include "ui/icons.h"
 #include "app/island.h"
 #include "app/pill.h"
 

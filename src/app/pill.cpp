@@ -1,10 +1,10 @@
 #include "app/pill.h"
 
 #include "app/app.h"
-#include "app/local_time.h"
+#include "sys/local_time.h"
 #include "app/expanded_content.h"
-#include "app/paint.h"
-#include "app/text.h"
+#include "ui/paint.h"
+#include "base/text.h"
 #include "ui/text_style.h"
 #include "ui/widgets.h"
 

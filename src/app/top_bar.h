@@ -1,7 +1,7 @@
 #pragma once
 // The expanded island's top bar: logo mark, wordmark, the seven tab buttons and the pin toggle.
 
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "app/tab.h"
 
 #include <span>

@@ -1,6 +1,6 @@
 #include "docs/doc_tool.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/fs_path.h"
 #include "docs/heic_to_jpg.h"
 #include "docs/image_convert.h"
@@ -9,7 +9,7 @@
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_to_png.h"
 #include "docs/word_document.h"
-#include "pdfsig/signature_job.h"
+#include "docs/signature_job.h"
 
 #include <fmt/format.h>
 

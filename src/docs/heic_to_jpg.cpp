@@ -1,6 +1,6 @@
 #include "docs/heic_to_jpg.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/fs_path.h"
 #include "docs/heif_container.h"
 #include "docs/image_library.h"

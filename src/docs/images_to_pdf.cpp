@@ -1,6 +1,6 @@
 #include "docs/images_to_pdf.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/fs_path.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"

@@ -38,7 +38,7 @@ void store_job_outcome(DocJobList& jobs, std::uint64_t job_id, JobOutcome outcom
     }
 }
 
-void run_doc_job(DocJobFn job, Shared<DocJobList> doc_jobs, ui::RepaintHandle ctx, std::uint64_t job_id) {
+void run_doc_job(DocJobFn job, Shared<DocJobList> doc_jobs, RepaintHandle ctx, std::uint64_t job_id) {
     JobOutcome outcome = std::unexpected(std::string(job_fault_text));
     try {
         outcome = job();
@@ -53,7 +53,7 @@ void run_doc_job(DocJobFn job, Shared<DocJobList> doc_jobs, ui::RepaintHandle ct
 }
 
 void start_doc_jobs(std::vector<PlannedJob> planned, const Shared<DocJobList>& doc_jobs,
-                    const ui::RepaintHandle& ctx) {
+                    const RepaintHandle& ctx) {
     for (PlannedJob& p : planned) {
         std::uint64_t id = next_job_number();
         {

@@ -6,7 +6,7 @@
 #include "docs/doc_job.h"
 #include "docs/doc_tool.h"
 #include "docs/job_outcome.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +30,11 @@ void store_job_outcome(DocJobList& jobs, std::uint64_t job_id, JobOutcome outcom
 
 // The body of a job thread: runs the job (any exception becomes "lỗi không xác định"), stores
 // the outcome and asks for a repaint.
-void run_doc_job(DocJobFn job, Shared<DocJobList> doc_jobs, ui::RepaintHandle ctx, std::uint64_t job_id);
+void run_doc_job(DocJobFn job, Shared<DocJobList> doc_jobs, RepaintHandle ctx, std::uint64_t job_id);
 
 // For each planned job in order: a number, a running row, a repaint, a detached thread.
 void start_doc_jobs(std::vector<PlannedJob> planned, const Shared<DocJobList>& doc_jobs,
-                    const ui::RepaintHandle& ctx);
+                    const RepaintHandle& ctx);
 
 // Whether any row runs (the panel then repaints every 0.5 s).
 bool any_job_running(const DocJobList& jobs);

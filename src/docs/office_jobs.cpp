@@ -1,6 +1,6 @@
 #include "docs/office_jobs.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/fs_path.h"
 #include "docs/file_kind.h"
 #include "docs/office_script.h"

@@ -1,4 +1,4 @@
-#include "app/text.h"
+#include "base/text.h"
 #include "docs/output_path.h"
 #include "docs/pdf_copy.h"
 #include "docs/pdf_document.h"

@@ -1,6 +1,6 @@
 #include "docs/word_document.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "docs/job_input.h"
 #include "docs/job_output.h"

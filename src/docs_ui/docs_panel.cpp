@@ -1,6 +1,6 @@
 #include "docs_ui/docs_panel.h"
 
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "docs/job_runner.h"
 #include "ui/frames.h"
 #include "ui/text_style.h"
@@ -27,7 +27,7 @@ float button_width(const char* label) {
 
 } // namespace
 
-void docs_panel(const ui::RepaintHandle& ctx, std::vector<fs::path>& doc_inputs, const Shared<DocJobList>& doc_jobs,
+void docs_panel(const RepaintHandle& ctx, std::vector<fs::path>& doc_inputs, const Shared<DocJobList>& doc_jobs,
                 std::unique_ptr<PdfViewer>& pdf) {
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x);
     docs_heading(doc_inputs);
@@ -81,7 +81,7 @@ bool deselect_button(std::vector<fs::path>& paths) {
     return clicked;
 }
 
-void docs_tool_buttons(std::span<const ToolButton> buttons, const ui::RepaintHandle& ctx,
+void docs_tool_buttons(std::span<const ToolButton> buttons, const RepaintHandle& ctx,
                        std::vector<fs::path>& doc_inputs, const Shared<DocJobList>& doc_jobs,
                        std::unique_ptr<PdfViewer>& pdf) {
     float left = ImGui::GetCursorScreenPos().x;
@@ -116,7 +116,7 @@ void docs_tool_buttons(std::span<const ToolButton> buttons, const ui::RepaintHan
     ui::pop_font();
 }
 
-void docs_tool_clicked(DocTool tool, const ui::RepaintHandle& ctx, std::vector<fs::path>& doc_inputs,
+void docs_tool_clicked(DocTool tool, const RepaintHandle& ctx, std::vector<fs::path>& doc_inputs,
                        const Shared<DocJobList>& doc_jobs, std::unique_ptr<PdfViewer>& pdf) {
     if (tool_form(tool) == ToolForm::Viewer) {
         if (const std::filesystem::path* path = first_pdf_input(doc_inputs))

@@ -3,7 +3,7 @@
 #include "docs_ui/docs_panel.h"
 #include "docs_ui/job_row_text.h"
 
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "base/fs_path.h"
 #include "sys/app_store.h"
 #include "sys/desktop.h"

@@ -1,6 +1,6 @@
 #include "docs_ui/job_row_text.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace orvi {
 

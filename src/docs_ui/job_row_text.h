@@ -1,7 +1,7 @@
 #pragma once
 // What one job row shows, decided without a window.
 
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "docs/doc_job.h"
 
 #include <string>

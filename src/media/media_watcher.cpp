@@ -76,7 +76,7 @@ struct Wake {
 };
 
 void media_watcher(Receiver<MediaCommand> commands, Shared<std::optional<NowPlaying>> now_playing,
-                   ui::RepaintHandle repaint) {
+                   RepaintHandle repaint) {
     sys::name_this_thread("orvi-media");
     auto manager = sys::open_media_session_manager();
     if (!manager)
@@ -128,7 +128,7 @@ void media_watcher(Receiver<MediaCommand> commands, Shared<std::optional<NowPlay
 }
 
 void start_media_watcher(Receiver<MediaCommand> commands, Shared<std::optional<NowPlaying>> now_playing,
-                         ui::RepaintHandle repaint) {
+                         RepaintHandle repaint) {
     std::thread(media_watcher, std::move(commands), std::move(now_playing), std::move(repaint)).detach();
 }
 

@@ -6,7 +6,7 @@
 #include "base/shared.h"
 #include "media/now_playing.h"
 #include "sys/media_session.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <optional>
 #include <string>
@@ -29,10 +29,10 @@ bool store_now_playing(const Shared<std::optional<NowPlaying>> &now_playing, std
 // repaint only when it changed. Returns when the command
 // channel is closed, or at once when there is no session manager to reach.
 void media_watcher(Receiver<MediaCommand> commands, Shared<std::optional<NowPlaying>> now_playing,
-                   ui::RepaintHandle repaint);
+                   RepaintHandle repaint);
 
 // Starts media_watcher on a detached thread.
 void start_media_watcher(Receiver<MediaCommand> commands, Shared<std::optional<NowPlaying>> now_playing,
-                         ui::RepaintHandle repaint);
+                         RepaintHandle repaint);
 
 } // namespace orvi

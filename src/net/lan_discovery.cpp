@@ -63,7 +63,7 @@ std::optional<Announcement> parse_announcement(std::string_view bytes, std::stri
 }
 
 void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocket socket,
-                   Shared<LanState> state, ui::RepaintHandle repaint) {
+                   Shared<LanState> state, RepaintHandle repaint) {
     const std::string announcement = announcement_text(device_id, device_name);
     const sys::SocketAddress everyone{sys::IpAddress::v4(255, 255, 255, 255), lan_discovery_port};
     auto last_broadcast = Clock::now() - std::chrono::seconds(10);

@@ -5,7 +5,7 @@
 #include "base/shared.h"
 #include "net/lan_state.h"
 #include "sys/sockets.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +32,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text);
 
 // Thread body; never returns.
 void lan_discovery(std::string device_id, std::string device_name, sys::UdpSocket socket,
-                   Shared<LanState> state, ui::RepaintHandle repaint);
+                   Shared<LanState> state, RepaintHandle repaint);
 
 // One peer as the send tab lists it.
 struct PeerEntry {

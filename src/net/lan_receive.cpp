@@ -46,7 +46,7 @@ void remove_quietly(const fs::path &path) {
 IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std::string_view free_name,
                                 std::uint64_t size, std::uint64_t &bytes,
                                 Clock::time_point &last_progress, Shared<LanState> &state,
-                                std::uint64_t transfer_id, const ui::RepaintHandle &repaint,
+                                std::uint64_t transfer_id, const RepaintHandle &repaint,
                                 fs::path &made_dir) {
     std::error_code ec;
     // Files of one folder come one after another: its folder is made once.
@@ -122,7 +122,7 @@ IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std:
     return landed;
 }
 
-void push_failure(Shared<LanState> &state, const ui::RepaintHandle &repaint, const std::string &ip,
+void push_failure(Shared<LanState> &state, const RepaintHandle &repaint, const std::string &ip,
                   const std::string &detail) {
     {
         auto lan = state.lock();
@@ -132,7 +132,7 @@ void push_failure(Shared<LanState> &state, const ui::RepaintHandle &repaint, con
 }
 
 // The conversation after the handshake; an error goes to the caller's Failure event.
-IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const ui::RepaintHandle &repaint,
+IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const RepaintHandle &repaint,
                         const ReceiveOptions &options) {
     LineReader reader(std::move(channel.reader));
     auto line = reader.read_line(max_line_bytes);
@@ -218,7 +218,7 @@ IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const u
 
 IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const fs::path &folder,
                                  TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
-                                 const ui::RepaintHandle &repaint, std::uint64_t &bytes,
+                                 const RepaintHandle &repaint, std::uint64_t &bytes,
                                  std::uint64_t announced_total) {
     auto last_progress = Clock::now();
     std::uint64_t announced_left = announced_total;
@@ -275,7 +275,7 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
     return {};
 }
 
-void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint,
+void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, RepaintHandle repaint,
                                      const ReceiveOptions &options) {
     auto peer = stream.peer_address();
     std::string ip = peer ? sys::ip_to_text(peer->ip) : std::string();
@@ -290,12 +290,12 @@ void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> sta
         push_failure(state, repaint, ip, done.error());
 }
 
-void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint) {
+void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, RepaintHandle repaint) {
     lan_handle_incoming_for_testing(std::move(stream), std::move(state), std::move(repaint),
                                     ReceiveOptions{});
 }
 
-void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint,
+void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, RepaintHandle repaint,
                                  ReceiveOptions options) {
     while (true) {
         auto stream = listener.accept();
@@ -310,7 +310,7 @@ void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> sta
     }
 }
 
-void lan_accept_loop(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint) {
+void lan_accept_loop(sys::TcpListener listener, Shared<LanState> state, RepaintHandle repaint) {
     lan_accept_loop_for_testing(std::move(listener), std::move(state), std::move(repaint), ReceiveOptions{});
 }
 

@@ -7,7 +7,7 @@
 #include "net/lan_timings.h"
 #include "net/line_reader.h"
 #include "sys/sockets.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,20 +29,20 @@ struct ReceiveOptions {
 using TopLevelMap = std::map<std::string, std::filesystem::path>;
 
 // Thread body; never returns.
-void lan_accept_loop(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint);
-void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, ui::RepaintHandle repaint,
+void lan_accept_loop(sys::TcpListener listener, Shared<LanState> state, RepaintHandle repaint);
+void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, RepaintHandle repaint,
                                  ReceiveOptions options);
 
 // Thread body for one accepted connection.
-void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint);
-void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, ui::RepaintHandle repaint,
+void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, RepaintHandle repaint);
+void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, RepaintHandle repaint,
                                      const ReceiveOptions &options);
 
 // Reads `count` entries with their bytes into `folder`. Fails, before writing anything for it, on
 // an entry whose path is not plain or whose size passes what is left of `announced_total`.
 IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const std::filesystem::path &folder,
                                  TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
-                                 const ui::RepaintHandle &repaint, std::uint64_t &bytes,
+                                 const RepaintHandle &repaint, std::uint64_t &bytes,
                                  std::uint64_t announced_total);
 
 // The user's answer to the offer with this id; nothing when it is gone. Called under the lock.

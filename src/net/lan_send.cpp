@@ -100,7 +100,7 @@ IoResult<void> copy_file(const SendItem &item, std::uint64_t &remaining, Room ro
 // Streams `size` bytes of the file (zeros past a shortened end) into the sealed stream.
 IoResult<void> send_file_bytes(SecureWriter &writer, const SendItem &item,
                                std::uint64_t &sent, Clock::time_point &last_progress, Shared<LanState> &state,
-                               const ui::RepaintHandle &repaint, std::uint64_t transfer_id) {
+                               const RepaintHandle &repaint, std::uint64_t transfer_id) {
     std::uint64_t remaining = item.size;
     auto progress = [&](std::size_t n) {
         remaining -= n;
@@ -137,7 +137,7 @@ enum class BatchEnd { Done, Refused };
 
 IoResult<BatchEnd> run_batch(const std::string &device_name, const std::vector<SendItem> &items,
                              const std::string &label, const sys::SocketAddress &peer,
-                             Shared<LanState> &state, const ui::RepaintHandle &repaint,
+                             Shared<LanState> &state, const RepaintHandle &repaint,
                              std::uint64_t transfer_id, std::uint64_t total, const LanTimings &timings) {
     auto stream = sys::TcpStream::connect(peer, timings.connect);
     if (!stream)
@@ -238,7 +238,7 @@ void collect_send_files(const fs::path &path, const fs::path &base, std::vector<
 
 void lan_send_files_for_testing(std::string device_name, std::vector<SendItem> items, std::string label,
                                 std::string peer_name, sys::SocketAddress peer, Shared<LanState> state,
-                                ui::RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total,
+                                RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total,
                                 const LanTimings &timings) {
     auto result = run_batch(device_name, items, label, peer, state, repaint, transfer_id, total, timings);
     {
@@ -264,14 +264,14 @@ void lan_send_files_for_testing(std::string device_name, std::vector<SendItem> i
 
 void lan_send_files(std::string device_name, std::vector<SendItem> items, std::string label,
                     std::string peer_name, sys::SocketAddress peer, Shared<LanState> state,
-                    ui::RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total) {
+                    RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total) {
     lan_send_files_for_testing(std::move(device_name), std::move(items), std::move(label),
                                std::move(peer_name), peer, std::move(state), std::move(repaint), transfer_id,
                                total, LanTimings{});
 }
 
 void lan_send_text_for_testing(std::string device_name, std::string text, std::string peer_name,
-                               sys::SocketAddress peer, Shared<LanState> state, ui::RepaintHandle repaint,
+                               sys::SocketAddress peer, Shared<LanState> state, RepaintHandle repaint,
                                const LanTimings &timings) {
     auto result = run_text(device_name, text, peer, timings);
     {
@@ -285,7 +285,7 @@ void lan_send_text_for_testing(std::string device_name, std::string text, std::s
 }
 
 void lan_send_text(std::string device_name, std::string text, std::string peer_name, sys::SocketAddress peer,
-                   Shared<LanState> state, ui::RepaintHandle repaint) {
+                   Shared<LanState> state, RepaintHandle repaint) {
     lan_send_text_for_testing(std::move(device_name), std::move(text), std::move(peer_name), peer,
                               std::move(state), std::move(repaint), LanTimings{});
 }

@@ -5,7 +5,7 @@
 #include "net/lan_state.h"
 #include "net/lan_timings.h"
 #include "sys/sockets.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,17 +27,17 @@ void collect_send_files(const std::filesystem::path &path, const std::filesystem
 // Thread body: reports through the row `transfer_id` and one LanEvent.
 void lan_send_files(std::string device_name, std::vector<SendItem> items, std::string label,
                     std::string peer_name, sys::SocketAddress peer, Shared<LanState> state,
-                    ui::RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total);
+                    RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total);
 // Thread body: reports through one LanEvent.
 void lan_send_text(std::string device_name, std::string text, std::string peer_name, sys::SocketAddress peer,
-                   Shared<LanState> state, ui::RepaintHandle repaint);
+                   Shared<LanState> state, RepaintHandle repaint);
 
 void lan_send_files_for_testing(std::string device_name, std::vector<SendItem> items, std::string label,
                                 std::string peer_name, sys::SocketAddress peer, Shared<LanState> state,
-                                ui::RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total,
+                                RepaintHandle repaint, std::uint64_t transfer_id, std::uint64_t total,
                                 const LanTimings &timings);
 void lan_send_text_for_testing(std::string device_name, std::string text, std::string peer_name,
-                               sys::SocketAddress peer, Shared<LanState> state, ui::RepaintHandle repaint,
+                               sys::SocketAddress peer, Shared<LanState> state, RepaintHandle repaint,
                                const LanTimings &timings);
 
 } // namespace orvi

@@ -9,7 +9,7 @@
 
 namespace orvi {
 
-Shared<LanState> lan_start_for_testing(ui::RepaintHandle repaint, const LanStartOptions &options) {
+Shared<LanState> lan_start_for_testing(RepaintHandle repaint, const LanStartOptions &options) {
     std::string device_name = lan_device_name();
     std::string device_id = make_device_id();
     LanState initial;
@@ -32,7 +32,7 @@ Shared<LanState> lan_start_for_testing(ui::RepaintHandle repaint, const LanStart
     return state;
 }
 
-Shared<LanState> lan_start(ui::RepaintHandle repaint) {
+Shared<LanState> lan_start(RepaintHandle repaint) {
     return lan_start_for_testing(std::move(repaint), {});
 }
 

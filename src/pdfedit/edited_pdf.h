@@ -2,8 +2,8 @@
 // The edited copy of a PDF: the annotator's marks as page content, the pages in the arranger's
 // order with their added rotations. The source is only ever read.
 
-#include "pdfview/annotation.h"
-#include "pdfview/page_order.h"
+#include "pdfedit/annotation.h"
+#include "pdfedit/page_order.h"
 
 #include <cstdint>
 #include <expected>

@@ -3,7 +3,7 @@
 
 #include "pdfedit/rotated_point.h"
 #include "pdfedit/text_font.h"
-#include "pdfview/annotation.h"
+#include "pdfedit/annotation.h"
 
 #include <span>
 #include <string>

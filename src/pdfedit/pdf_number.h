@@ -1,7 +1,7 @@
 #pragma once
 // Numbers and colours as the edited copy's content streams write them.
 
-#include "pdfview/annotation.h"
+#include "pdfedit/annotation.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing one mark over its page on screen.
 
-#include "pdfview/annotation.h"
+#include "pdfedit/annotation.h"
 
 #include <imgui.h>
 

@@ -102,7 +102,7 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
 }
 
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
-                  ui::RepaintHandle ctx) {
+                  RepaintHandle ctx) {
     auto give_up = [&](std::string text) {
         // Later requests are discarded; the viewer keeps them as outstanding.
         requests = Receiver<std::uint32_t>();

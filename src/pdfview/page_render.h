@@ -4,7 +4,7 @@
 
 #include "base/channel.h"
 #include "pdfview/pdf_viewer.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <expected>
@@ -47,6 +47,6 @@ private:
 
 // The thread body: see the header comment. Never joined; it ends by itself.
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
-                  ui::RepaintHandle ctx);
+                  RepaintHandle ctx);
 
 } // namespace orvi

@@ -34,7 +34,7 @@ std::vector<std::string> read_page_texts(const std::filesystem::path& path,
     return texts;
 }
 
-void extract_page_texts(Sender<ViewerMsg> messages, std::filesystem::path path, ui::RepaintHandle ctx) {
+void extract_page_texts(Sender<ViewerMsg> messages, std::filesystem::path path, RepaintHandle ctx) {
     // A viewer closed while a long document is read would only discard the texts.
     auto texts = read_page_texts(path, [&messages] { return messages.receiver_alive(); });
     messages.send(ViewerMsg{ViewerMsg::Texts{std::move(texts)}});

@@ -3,7 +3,7 @@
 
 #include "base/channel.h"
 #include "pdfview/pdf_viewer.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +19,6 @@ std::vector<std::string> read_page_texts(const std::filesystem::path& path,
                                          const std::function<bool()>& keep_going = {});
 
 // The thread body: sends one Texts, asks for a repaint and ends.
-void extract_page_texts(Sender<ViewerMsg> messages, std::filesystem::path path, ui::RepaintHandle ctx);
+void extract_page_texts(Sender<ViewerMsg> messages, std::filesystem::path path, RepaintHandle ctx);
 
 } // namespace orvi

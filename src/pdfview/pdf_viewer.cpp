@@ -9,7 +9,7 @@
 
 namespace orvi {
 
-std::unique_ptr<PdfViewer> open_pdf_view(std::filesystem::path path, ViewerMode mode, ui::RepaintHandle ctx) {
+std::unique_ptr<PdfViewer> open_pdf_view(std::filesystem::path path, ViewerMode mode, RepaintHandle ctx) {
     auto requests = make_channel<std::uint32_t>();
     auto messages = make_channel<ViewerMsg>();
     std::thread(render_pages, std::move(requests.receiver), messages.sender, path, ctx).detach();

@@ -8,9 +8,9 @@
 // of the other threads fail quietly.
 
 #include "base/channel.h"
-#include "pdfview/annotation.h"
-#include "pdfview/page_order.h"
-#include "ui/repaint.h"
+#include "pdfedit/annotation.h"
+#include "pdfedit/page_order.h"
+#include "base/repaint.h"
 #include "ui/texture.h"
 
 #include <cstddef>
@@ -149,7 +149,7 @@ struct PdfViewer {
 
 // Starts the render and text threads for `path` and returns the viewer in its first state. The
 // file is not checked here: problems arrive later as messages.
-std::unique_ptr<PdfViewer> open_pdf_view(std::filesystem::path path, ViewerMode mode, ui::RepaintHandle ctx);
+std::unique_ptr<PdfViewer> open_pdf_view(std::filesystem::path path, ViewerMode mode, RepaintHandle ctx);
 
 // The page's texture when it is cached; otherwise none, after making sure that exactly one render
 // request for the page is outstanding.

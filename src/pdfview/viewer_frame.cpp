@@ -1,6 +1,6 @@
 #include "pdfview/viewer_frame.h"
 
-#include "app/icons.h"
+#include "ui/icons.h"
 #include "pdfview/viewer_messages.h"
 #include "pdfview/viewer_window.h"
 

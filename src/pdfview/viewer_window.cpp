@@ -1,6 +1,6 @@
 #include "pdfview/viewer_window.h"
 
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "pdfview/annotation_tools.h"
 #include "pdfview/arranger_grid.h"
 #include "pdfview/page_list.h"

@@ -1,14 +1,14 @@
 #include "program/island_start.h"
 
 #include "app/app.h"
-#include "app/clip_history.h"
-#include "app/clipboard_watcher.h"
-#include "app/data_file.h"
-#include "app/icons.h"
+#include "clipboard/clip_history.h"
+#include "clipboard/clipboard_watcher.h"
+#include "data/data_file.h"
+#include "ui/icons.h"
 #include "app/island.h"
 #include "app/island_fonts.h"
 #include "app/island_update.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "base/utf8.h"
 #include "media/media_watcher.h"
 #include "net/lan_start.h"
@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<App> app_new(ui::RepaintHandle ctx) {
+std::unique_ptr<App> app_new(RepaintHandle ctx) {
     auto app = std::make_unique<App>();
     app->ctx = ctx;
     app->panels = island_panels();

@@ -2,7 +2,7 @@
 // The program's start: one copy per session, the island's window, and the App built in it with
 // every service and panel of the modules below.
 
-#include "ui/repaint.h"
+#include "base/repaint.h"
 #include "ui/shell.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ struct App;
 int island_main();
 
 // Builds the App: fonts and theme, the background services, the saved data, ORVI_TAB.
-std::unique_ptr<App> app_new(ui::RepaintHandle ctx);
+std::unique_ptr<App> app_new(RepaintHandle ctx);
 
 // The toolkit's creator: the App wrapped as the window's application.
 std::unique_ptr<ui::Application> create_app(ui::CreationContext& context);

@@ -6,7 +6,7 @@
 #include "base/shared.h"
 #include "net/lan_state.h"
 #include "send_ui/send_rules.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <filesystem>
 #include <optional>
@@ -31,7 +31,7 @@ void own_device_line(const std::string& device_name);
 void lan_peers_empty(bool listening);
 
 // One row of up to three peer tiles; a click on a tile sends to that peer.
-void peer_list(float tile_width, bool something_to_send, const ui::RepaintHandle& ctx,
+void peer_list(float tile_width, bool something_to_send, const RepaintHandle& ctx,
                const Shared<LanState>& lan, std::vector<std::filesystem::path>& send_files,
                std::string& send_text, std::span<const PeerView> peers);
 void peer_card(const Peer& peer);

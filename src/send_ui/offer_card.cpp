@@ -1,6 +1,6 @@
 #include "send_ui/lan_send_tab.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "send_ui/send_actions.h"
 #include "ui/frames.h"

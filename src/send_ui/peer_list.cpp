@@ -1,6 +1,6 @@
 #include "send_ui/lan_send_tab.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "send_ui/send_actions.h"
 #include "ui/frames.h"
@@ -50,7 +50,7 @@ void lan_peers_empty(bool listening) {
                          ui::secondary_text, true);
 }
 
-void peer_list(float tile_width, bool something_to_send, const ui::RepaintHandle& ctx,
+void peer_list(float tile_width, bool something_to_send, const RepaintHandle& ctx,
                const Shared<LanState>& lan, std::vector<std::filesystem::path>& send_files,
                std::string& send_text, std::span<const PeerView> peers) {
     for (std::size_t i = 0; i < peers.size(); ++i) {

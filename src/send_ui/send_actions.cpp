@@ -35,7 +35,7 @@ std::uint64_t add_outgoing_row(LanState& state, const std::string& peer_name, co
 }
 
 void peer_tile_clicked(const PeerView& peer, std::vector<fs::path>& send_files, std::string& send_text,
-                       const Shared<LanState>& lan, const ui::RepaintHandle& ctx) {
+                       const Shared<LanState>& lan, const RepaintHandle& ctx) {
     if (!has_something_to_send(send_files, send_text))
         return;
     sys::SocketAddress address{peer.peer.ip, peer.peer.port};

@@ -5,7 +5,7 @@
 #include "net/lan_send.h"
 #include "net/lan_state.h"
 #include "send_ui/send_rules.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +34,7 @@ std::uint64_t add_outgoing_row(LanState& state, const std::string& peer_name, co
 // text that is not blank; with nothing to send the click does nothing. The send runs on a thread
 // of its own.
 void peer_tile_clicked(const PeerView& peer, std::vector<std::filesystem::path>& send_files,
-                       std::string& send_text, const Shared<LanState>& lan, const ui::RepaintHandle& ctx);
+                       std::string& send_text, const Shared<LanState>& lan, const RepaintHandle& ctx);
 
 // "Nhận" (true) or "Từ chối" (false) for the offer with this id; nothing when its wait has ended.
 void answer_offer(const Shared<LanState>& lan, std::uint64_t transfer_id, bool accept);

@@ -1,6 +1,6 @@
 #include "send_ui/send_rules.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/fs_path.h"
 #include "base/utf8.h"
 

@@ -7,7 +7,7 @@
 #include "share/share_cipher.h"
 #include "share/share_state.h"
 #include "sys/files.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <expected>
@@ -60,7 +60,7 @@ struct ShareReader {
     std::filesystem::path folder; // where the file is saved
     std::optional<PartFile> part;
     Shared<ShareState> share;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
 };
 
 // The part file's name for a final name: its extension replaced by "orvipart", or ".orvipart"

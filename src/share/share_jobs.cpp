@@ -1,6 +1,6 @@
 #include "share/share_jobs.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "base/fs_path.h"
 #include "share/blob_format.h"
 #include "share/blob_reader.h"
@@ -61,7 +61,7 @@ std::string string_member(const nlohmann::json& value, const char* name) {
 
 std::expected<ShareSent, std::string> upload(const std::string& server, const std::string& token,
                                              const std::vector<fs::path>& paths, bool with_code,
-                                             const Shared<ShareState>& share, const ui::RepaintHandle& ctx) {
+                                             const Shared<ShareState>& share, const RepaintHandle& ctx) {
     auto prepared = prepare_share(paths);
     if (!prepared)
         return std::unexpected(prepared.error());
@@ -124,7 +124,7 @@ std::optional<std::uint64_t> parse_content_length(const std::optional<std::strin
 
 std::expected<fs::path, std::string> download(const std::string& input, const std::string& server,
                                               const fs::path& folder, const Shared<ShareState>& share,
-                                              const ui::RepaintHandle& ctx) {
+                                              const RepaintHandle& ctx) {
     auto parsed = parse_share_input(input);
     if (auto* error = std::get_if<std::string>(&parsed))
         return std::unexpected(*error);
@@ -208,7 +208,7 @@ std::expected<std::string, std::string> check_server(const std::string& server, 
 } // namespace
 
 void share_upload(std::string server, std::string token, std::vector<fs::path> paths, bool with_code,
-                  Shared<ShareState> share, ui::RepaintHandle ctx) {
+                  Shared<ShareState> share, RepaintHandle ctx) {
     auto sent = upload(server, token, paths, with_code, share, ctx);
     {
         auto state = share.lock();
@@ -222,7 +222,7 @@ void share_upload(std::string server, std::string token, std::vector<fs::path> p
 }
 
 void share_download(std::string input, std::string server, fs::path folder, Shared<ShareState> share,
-                    ui::RepaintHandle ctx) {
+                    RepaintHandle ctx) {
     auto saved = download(input, server, folder, share, ctx);
     {
         auto state = share.lock();
@@ -237,7 +237,7 @@ void share_download(std::string input, std::string server, fs::path folder, Shar
 }
 
 void share_check_server(std::string server, std::string token, Shared<ShareState> share,
-                        ui::RepaintHandle ctx) {
+                        RepaintHandle ctx) {
     auto info = check_server(server, token);
     {
         auto state = share.lock();

@@ -5,7 +5,7 @@
 
 #include "base/shared.h"
 #include "share/share_state.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <chrono>
 #include <filesystem>
@@ -23,16 +23,16 @@ double share_hours_left(double expires, double now);
 // Encrypts the staged file (or the archive of the staged paths) and uploads it; Sent with the
 // link (and the code, when asked for) or Error.
 void share_upload(std::string server, std::string token, std::vector<std::filesystem::path> paths,
-                  bool with_code, Shared<ShareState> share, ui::RepaintHandle ctx);
+                  bool with_code, Shared<ShareState> share, RepaintHandle ctx);
 
 // Fetches the blob of a link or a six-digit code into `folder`; Received with the saved file's
 // name or Error. Codes are looked up on `server`; a link names its own server.
 void share_download(std::string input, std::string server, std::filesystem::path folder,
-                    Shared<ShareState> share, ui::RepaintHandle ctx);
+                    Shared<ShareState> share, RepaintHandle ctx);
 
 // Asks the server whether the access code is good; on success `server_info`, Idle and
 // `connected`, else Error.
 void share_check_server(std::string server, std::string token, Shared<ShareState> share,
-                        ui::RepaintHandle ctx);
+                        RepaintHandle ctx);
 
 } // namespace orvi

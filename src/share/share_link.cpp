@@ -1,6 +1,6 @@
 #include "share/share_link.h"
 
-#include "app/input_text.h"
+#include "base/input_text.h"
 #include "base/base64url.h"
 
 #include <fmt/format.h>

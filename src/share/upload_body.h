@@ -7,7 +7,7 @@
 #include "share/share_cipher.h"
 #include "share/share_source.h"
 #include "share/share_state.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <cstdint>
 #include <expected>
@@ -21,7 +21,7 @@ namespace orvi {
 // Reports an upload's progress into the shared state while it is busy.
 struct ShareProgress {
     Shared<ShareState> share;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     std::uint64_t total = 0; // the blob length
 };
 

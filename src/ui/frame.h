@@ -3,7 +3,7 @@
 // before the application's update, and the window commands the update gives back.
 
 #include "sys/window.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <imgui.h>
 

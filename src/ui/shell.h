@@ -8,7 +8,7 @@
 
 #include "ui/fonts.h"
 #include "ui/frame.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 
 #include <array>
 #include <cstdint>

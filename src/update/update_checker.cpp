@@ -50,7 +50,7 @@ bool holds_installer(const fs::path& path, const std::string& sha256) {
 }
 
 // Steps 10.1 to 10.5: the download through the part file, hashed while it is written.
-std::expected<void, std::string> download(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+std::expected<void, std::string> download(const Shared<UpdateShared>& shared, const RepaintHandle& ctx,
                                           const UpdateSource& source, const UpdateManifest& manifest,
                                           const std::string& sha256, const fs::path& target) {
     fs::path part = target;
@@ -106,7 +106,7 @@ std::expected<void, std::string> download(const Shared<UpdateShared>& shared, co
     return {};
 }
 
-UpdateStatus check_status(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+UpdateStatus check_status(const Shared<UpdateShared>& shared, const RepaintHandle& ctx,
                           const UpdateSource& source) {
     auto body = http_get_text(source.manifest_url, source.limits);
     if (!body)
@@ -137,7 +137,7 @@ bool ready_or_installing(const Shared<UpdateShared>& shared) {
     return std::holds_alternative<Ready>(guard->status) || std::holds_alternative<Installing>(guard->status);
 }
 
-void checker_loop(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+void checker_loop(const Shared<UpdateShared>& shared, const RepaintHandle& ctx,
                   const UpdateSource& source, const UpdateWaitsForTesting& waits, int checks) {
     std::this_thread::sleep_for(waits.first);
     for (int n = 0; checks == 0 || n < checks; ++n) {
@@ -171,7 +171,7 @@ UpdateSource update_source_from_environment() {
 }
 
 void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status,
-                       const ui::RepaintHandle& ctx) {
+                       const RepaintHandle& ctx) {
     {
         auto guard = shared.lock();
         guard->status = std::move(status);
@@ -179,17 +179,17 @@ void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status,
     ctx.request_repaint();
 }
 
-void check_for_update(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+void check_for_update(const Shared<UpdateShared>& shared, const RepaintHandle& ctx,
                       const UpdateSource& source) {
     set_update_status(shared, Checking{}, ctx);
     set_update_status(shared, check_status(shared, ctx, source), ctx);
 }
 
-void update_checker(Shared<UpdateShared> shared, ui::RepaintHandle ctx) {
+void update_checker(Shared<UpdateShared> shared, RepaintHandle ctx) {
     checker_loop(shared, ctx, update_source_from_environment(), UpdateWaitsForTesting{}, 0);
 }
 
-void update_checker_for_testing(Shared<UpdateShared> shared, ui::RepaintHandle ctx, UpdateSource source,
+void update_checker_for_testing(Shared<UpdateShared> shared, RepaintHandle ctx, UpdateSource source,
                                 UpdateWaitsForTesting waits, int checks) {
     checker_loop(shared, ctx, source, waits, checks);
 }

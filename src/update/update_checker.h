@@ -4,7 +4,7 @@
 // ready.
 
 #include "base/shared.h"
-#include "ui/repaint.h"
+#include "base/repaint.h"
 #include "update/update_http.h"
 #include "update/update_status.h"
 
@@ -30,14 +30,14 @@ struct UpdateSource {
 UpdateSource update_source_from_environment();
 
 // Locks, replaces the status, unlocks, asks for a repaint.
-void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status, const ui::RepaintHandle& ctx);
+void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status, const RepaintHandle& ctx);
 
 // One check: from Checking to UpToDate, Failed or Ready (through Downloading).
-void check_for_update(const Shared<UpdateShared>& shared, const ui::RepaintHandle& ctx,
+void check_for_update(const Shared<UpdateShared>& shared, const RepaintHandle& ctx,
                       const UpdateSource& source);
 
 // The thread body: never returns.
-void update_checker(Shared<UpdateShared> shared, ui::RepaintHandle ctx);
+void update_checker(Shared<UpdateShared> shared, RepaintHandle ctx);
 
 struct UpdateWaitsForTesting {
     std::chrono::milliseconds first{15'000};
@@ -46,7 +46,7 @@ struct UpdateWaitsForTesting {
 };
 
 // The same loop with another source and shorter waits; returns after `checks` checks (0: never).
-void update_checker_for_testing(Shared<UpdateShared> shared, ui::RepaintHandle ctx, UpdateSource source,
+void update_checker_for_testing(Shared<UpdateShared> shared, RepaintHandle ctx, UpdateSource source,
                                 UpdateWaitsForTesting waits, int checks);
 
 // Starts the ready installer detached with its silent-install switches; then Installing.

@@ -2,7 +2,7 @@
 // expansion, the content area above 0.55, and the dot.
 
 #include "app/app.h"
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "app/pill.h"
 
 #include "support/imgui_headless.h"

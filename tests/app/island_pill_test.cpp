@@ -1,7 +1,7 @@
 // The pill's geometry, springs, opacity, icons and the start tab.
 
 #include "app/app.h"
-#include "app/icons.h"
+#include "ui/icons.h"
 #include "app/island.h"
 #include "app/pill.h"
 

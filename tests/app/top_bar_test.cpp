@@ -1,6 +1,6 @@
 #include "app/top_bar.h"
 
-#include "app/paint.h"
+#include "ui/paint.h"
 #include "ui/color.h"
 
 #include <gtest/gtest.h>

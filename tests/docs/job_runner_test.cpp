@@ -53,7 +53,7 @@ TEST(JobRunner, RowsAreNewestFirstAndCutToEight) {
 
 TEST(JobRunner, TenJobsKeepEightRowsAndDropTheOldestResults) {
     const Shared<DocJobList> doc_jobs;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     Gate gate;
     std::atomic<int> finished{0};
     std::vector<std::thread> threads;
@@ -89,7 +89,7 @@ TEST(JobRunner, TenJobsKeepEightRowsAndDropTheOldestResults) {
 
 TEST(JobRunner, FailuresAndFaultsBecomeTheRowText) {
     const Shared<DocJobList> doc_jobs;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     {
         auto jobs = doc_jobs.lock();
         insert_job_row(*jobs, "a", 1);
@@ -111,7 +111,7 @@ TEST(JobRunner, FailuresAndFaultsBecomeTheRowText) {
 
 TEST(JobRunner, StartedJobsRunOnTheirOwnThreadsLastOnTop) {
     const Shared<DocJobList> doc_jobs;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     auto gate = std::make_shared<Gate>();
     std::vector<PlannedJob> planned;
     for (std::string name : {"Tách a.pdf", "Tách b.pdf", "Tách c.pdf"})

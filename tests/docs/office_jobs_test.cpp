@@ -3,7 +3,7 @@
 
 #include "docs/office_jobs.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "docs/office_fixtures.h"
 #include "docs/pdf_fixtures.h"
 #include "support/process.h"

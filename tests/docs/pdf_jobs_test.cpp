@@ -1,7 +1,7 @@
 #include "docs/pdf_document.h"
 #include "docs/pdf_jobs.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "docs/pdf_fixtures.h"
 #include "support/temp_dir.h"
 

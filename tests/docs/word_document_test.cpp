@@ -1,6 +1,6 @@
 #include "docs/word_document.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "docs/pdf_fixtures.h"
 #include "support/temp_dir.h"
 

@@ -24,7 +24,7 @@ TEST(ToolButtonFill, RampAtThreeQuartersOpacity) {
 
 TEST(DocsToolClicked, StartsTheJobsAndEmptiesTheInputs) {
     const Shared<DocJobList> doc_jobs;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     std::unique_ptr<PdfViewer> pdf;
     // Files that do not exist: each job fails on its own thread with its read error.
     std::vector<fs::path> inputs{"/nonexistent/a.pdf", "/nonexistent/b.png", "/nonexistent/c.pdf"};
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(HeadlessGui, PanelAndRowsDrawInEveryState) {
     const Shared<DocJobList> doc_jobs;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     std::unique_ptr<PdfViewer> pdf;
     std::vector<fs::path> inputs;
     frame([&] { docs_panel(ctx, inputs, doc_jobs, pdf); });
@@ -107,7 +107,7 @@ TEST_F(HeadlessGui, ToolButtonsAreFilledWithTheRampAtThreeQuartersNotDarkened) {
     // The fill is premultiplied; ImGui blends straight alpha, so the button must show the ramp's
     // own colour (229 back as 230 after the rounding) at 191, not the darkened channels.
     const Shared<DocJobList> doc_jobs;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     std::unique_ptr<PdfViewer> pdf;
     std::vector<fs::path> inputs{"/d/a.pdf"};
     std::vector<ToolButton> buttons{{4, "Nén PDF"}};

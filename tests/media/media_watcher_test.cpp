@@ -98,7 +98,7 @@ protected:
 
     DbusSession bus;
     Shared<std::optional<NowPlaying>> now_playing;
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     std::atomic<int> repaints{0};
     Sender<MediaCommand> commands;
     std::future<void> watcher;
@@ -223,7 +223,7 @@ TEST(MediaWatcherNoBus, EndsAtOnce) {
         auto channel = make_channel<MediaCommand>();
         Shared<std::optional<NowPlaying>> now_playing;
         auto done = std::async(std::launch::async, media_watcher, std::move(channel.receiver),
-                               std::as_const(now_playing), ui::RepaintHandle());
+                               std::as_const(now_playing), RepaintHandle());
         ASSERT_EQ(done.wait_for(5s), std::future_status::ready);
         EXPECT_FALSE(channel.sender.send(MediaCommand::PlayPause));
         EXPECT_EQ(now_playing.snapshot(), std::nullopt);

@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
     bool sent = false;
     LanStartOptions options;
     options.receive.folder = argv[1];
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     Shared<LanState> state = lan_start_for_testing(repaint, options);
     std::printf("listening %d\n", state.lock()->listening ? 1 : 0);
     std::fflush(stdout);

@@ -40,7 +40,7 @@ struct Loopback : ::testing::Test {
         state.device_name = name;
         return Shared<LanState>(std::move(state));
     }
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     ReceiveOptions options{inbox, LanTimings{}};
     sys::TcpListener listener;
     std::thread server;

@@ -74,7 +74,7 @@ int wire_peer_main(const std::vector<std::string>& args) {
     }
     LanStartOptions options;
     options.receive.folder = path_from_utf8(args[1]);
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     Shared<LanState> state = lan_start_for_testing(repaint, options);
     std::printf("listening %d\n", state.lock()->listening ? 1 : 0);
     std::fflush(stdout);

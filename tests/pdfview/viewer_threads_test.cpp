@@ -63,7 +63,7 @@ protected:
         return testing::write_fixture_pdf(dir / "text.pdf", options);
     }
     testing::TempDir dir;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
 };
 
 TEST_F(ViewerThreads, TextPagesOpenRenderAndReadTheirText) {

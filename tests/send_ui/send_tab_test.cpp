@@ -1,4 +1,4 @@
-#include "app/panels/panel_fixture.h"
+#include "program/panel_fixture.h"
 
 #include "send_ui/send_rules.h"
 #include "ui/frames.h"

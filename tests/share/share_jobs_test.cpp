@@ -63,7 +63,7 @@ protected:
 
     static testing::ShareTestServer* server;
     Shared<ShareState> share;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     TempDir dir;
 };
 

@@ -64,7 +64,7 @@ TEST(Release, ASignedInstallerIsVerifiedStartedInstalledAndRelaunched) {
         return dir / "OrviUpdate";
     };
     Shared<UpdateShared> shared;
-    check_for_update(shared, ui::RepaintHandle(), source);
+    check_for_update(shared, RepaintHandle(), source);
     auto status = shared.lock()->status;
     auto* ready = std::get_if<Ready>(&status);
     ASSERT_NE(ready, nullptr) << (std::holds_alternative<Failed>(status) ? std::get<Failed>(status).message

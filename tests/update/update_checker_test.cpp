@@ -73,7 +73,7 @@ protected:
     TempDir dir;
     fs::path downloads = dir / "OrviUpdate";
     Shared<UpdateShared> shared;
-    ui::RepaintHandle ctx;
+    RepaintHandle ctx;
     std::vector<UpdateStatus> statuses;
     UpdateSource source;
 };
@@ -210,7 +210,7 @@ TEST_F(UpdateChecker, AServerThatStallsFails) {
 
 TEST_F(UpdateChecker, CheckNowAfterUpToDateStartsANewCheckAtOnce) {
     host.put("latest.json", key.manifest("0.1.0", host.url("/x"), std::string(64, 'a'), ""));
-    std::thread checker(update_checker_for_testing, shared, ui::RepaintHandle(), source,
+    std::thread checker(update_checker_for_testing, shared, RepaintHandle(), source,
                         UpdateWaitsForTesting{.first = std::chrono::milliseconds(0),
                                               .tick = std::chrono::milliseconds(100),
                                               .ticks = 100'000},
@@ -227,7 +227,7 @@ TEST_F(UpdateChecker, CheckNowAfterUpToDateStartsANewCheckAtOnce) {
 
 TEST_F(UpdateChecker, ARequestWhileReadyIsUsedUpWithoutACheck) {
     shared.lock()->status = Ready{"0.2.0", "", dir / "x.run"};
-    std::thread checker(update_checker_for_testing, shared, ui::RepaintHandle(), source,
+    std::thread checker(update_checker_for_testing, shared, RepaintHandle(), source,
                         UpdateWaitsForTesting{.first = std::chrono::milliseconds(0),
                                               .tick = std::chrono::milliseconds(50),
                                               .ticks = 20},

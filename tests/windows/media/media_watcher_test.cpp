@@ -27,7 +27,7 @@ TEST(Win32MediaWatcher, WithoutASessionManagerItEndsAndShowsNoSession) {
 
     auto commands = make_channel<MediaCommand>();
     Shared<std::optional<NowPlaying>> now_playing;
-    ui::RepaintHandle repaint;
+    RepaintHandle repaint;
     auto ended =
         std::async(std::launch::async, media_watcher, std::move(commands.receiver), now_playing, repaint);
     // It ends by itself, with the buttons' channel still open.
