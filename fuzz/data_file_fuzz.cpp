@@ -1,9 +1,9 @@
 // The data-file reader on arbitrary bytes: it must never crash, every text it accepts must be
 // UTF-8, and what it accepts must survive a write and a second read unchanged.
 
+#include "base/utf8.h"
 #include "data/data_json_reader.h"
 #include "data/data_json_writer.h"
-#include "base/utf8.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,13 +3,14 @@
 // Panels read and write its fields; background threads reach it only through the channels,
 // shared states and flags made when it is built.
 
-#include "clipboard/clip_entry.h"
-#include "data/data.h"
 #include "app/notice.h"
 #include "app/spring.h"
 #include "app/tab.h"
 #include "base/channel.h"
+#include "base/repaint.h"
 #include "base/shared.h"
+#include "clipboard/clip_entry.h"
+#include "data/data.h"
 #include "docs/doc_job.h"
 #include "media/now_playing.h"
 #include "net/lan_state.h"
@@ -17,7 +18,6 @@
 #include "share/share_state.h"
 #include "sys/window.h"
 #include "ui/frame.h"
-#include "base/repaint.h"
 #include "update/update_status.h"
 
 #include <array>

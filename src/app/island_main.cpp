@@ -1,7 +1,7 @@
 #include "app/app.h"
-#include "ui/icons.h"
 #include "app/island.h"
 #include "app/pill.h"
+#include "ui/icons.h"
 
 namespace orvi {
 

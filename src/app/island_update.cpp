@@ -2,16 +2,16 @@
 
 #include "app/app.h"
 #include "app/clip_steps.h"
-#include "data/data_file.h"
 #include "app/frame_lan.h"
-#include "base/input_text.h"
-#include "sys/local_time.h"
 #include "app/notice.h"
 #include "app/pill.h"
-#include "base/text.h"
 #include "app/water_day.h"
+#include "base/input_text.h"
+#include "base/text.h"
+#include "data/data_file.h"
 #include "docs/file_kind.h"
 #include "sys/clipboard.h"
+#include "sys/local_time.h"
 #include "sys/window.h"
 
 #include <fmt/format.h>

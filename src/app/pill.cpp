@@ -1,10 +1,10 @@
 #include "app/pill.h"
 
 #include "app/app.h"
-#include "sys/local_time.h"
 #include "app/expanded_content.h"
-#include "ui/paint.h"
 #include "base/text.h"
+#include "sys/local_time.h"
+#include "ui/paint.h"
 #include "ui/text_style.h"
 #include "ui/widgets.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The expanded island's top bar: logo mark, wordmark, the seven tab buttons and the pin toggle.
 
-#include "ui/paint.h"
 #include "app/tab.h"
+#include "ui/paint.h"
 
 #include <span>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "clipboard/clipboard_watcher.h"
 
-#include "clipboard/clip_history.h"
 #include "base/utf8.h"
+#include "clipboard/clip_history.h"
 #include "sys/clipboard.h"
 #include "sys/thread_name.h"
 

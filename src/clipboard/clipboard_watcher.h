@@ -1,9 +1,9 @@
 #pragma once
 // The clipboard watcher thread.
 
-#include "clipboard/clip_entry.h"
 #include "base/channel.h"
 #include "base/repaint.h"
+#include "clipboard/clip_entry.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,15 +1,15 @@
 #include "docs/doc_tool.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "docs/heic_to_jpg.h"
 #include "docs/image_convert.h"
 #include "docs/images_to_pdf.h"
 #include "docs/office_jobs.h"
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_to_png.h"
-#include "docs/word_document.h"
 #include "docs/signature_job.h"
+#include "docs/word_document.h"
 
 #include <fmt/format.h>
 

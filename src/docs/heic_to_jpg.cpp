@@ -1,7 +1,7 @@
 #include "docs/heic_to_jpg.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "docs/heif_container.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"

@@ -1,7 +1,7 @@
 #include "docs/images_to_pdf.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "docs/image_library.h"
 #include "docs/image_output.h"
 #include "docs/job_input.h"

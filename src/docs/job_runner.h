@@ -2,11 +2,11 @@
 // The shared job list and the runner: every job on its own thread, its outcome stored into its
 // row, the row list kept to the eight newest.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "docs/doc_job.h"
 #include "docs/doc_tool.h"
 #include "docs/job_outcome.h"
-#include "base/repaint.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "docs/office_jobs.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "docs/file_kind.h"
 #include "docs/office_script.h"
 #include "docs/output_path.h"

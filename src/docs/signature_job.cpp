@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <qpdf/QPDFExc.hh>
 
-
 namespace orvi {
 
 namespace {

@@ -1,8 +1,8 @@
 #include "docs_ui/docs_panel.h"
 
-#include "ui/paint.h"
 #include "docs/job_runner.h"
 #include "ui/frames.h"
+#include "ui/paint.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>

@@ -1,12 +1,12 @@
 #pragma once
 // The "Công cụ" tab's document panel and its job rows.
 
-#include "ui/paint.h"
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "docs/doc_job.h"
 #include "docs/doc_tool.h"
 #include "pdfview/pdf_viewer.h"
-#include "base/repaint.h"
+#include "ui/paint.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,11 +3,11 @@
 #include "docs_ui/docs_panel.h"
 #include "docs_ui/job_row_text.h"
 
-#include "ui/paint.h"
 #include "base/fs_path.h"
 #include "sys/app_store.h"
 #include "sys/desktop.h"
 #include "ui/frames.h"
+#include "ui/paint.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>

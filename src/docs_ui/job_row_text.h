@@ -1,8 +1,8 @@
 #pragma once
 // What one job row shows, decided without a window.
 
-#include "ui/paint.h"
 #include "docs/doc_job.h"
+#include "ui/paint.h"
 
 #include <string>
 #include <string_view>

@@ -3,10 +3,10 @@
 // commands of the media buttons.
 
 #include "base/channel.h"
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "media/now_playing.h"
 #include "sys/media_session.h"
-#include "base/repaint.h"
 
 #include <optional>
 #include <string>

@@ -2,10 +2,10 @@
 // Discovery: every copy announces "ORVI2|id|name|port" by UDP broadcast every 3 s, answers a new
 // peer's announcement by unicast at once, and forgets a peer 12 s after its last announcement.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "net/lan_state.h"
 #include "sys/sockets.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,12 +2,12 @@
 // The receiving side of the LAN conversation: one thread per connection; texts go straight into
 // the events, file batches wait as offers for the user and land in the received-files folder.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "net/lan_state.h"
 #include "net/lan_timings.h"
 #include "net/line_reader.h"
 #include "sys/sockets.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 #include <filesystem>

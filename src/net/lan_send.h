@@ -1,11 +1,11 @@
 #pragma once
 // The sending side of the LAN conversation: a file batch or a text, each on its own thread.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "net/lan_state.h"
 #include "net/lan_timings.h"
 #include "sys/sockets.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #pragma once
 // Starting the LAN: identity, listener, discovery.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "net/lan_receive.h"
 #include "net/lan_state.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 
 #include "clipboard/clip_entry.h"
 #include "data/data.h"
-#include "sys/local_time.h"
 #include "media/now_playing.h"
+#include "sys/local_time.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,9 @@
 #include "now_ui/now_panel.h"
 
-#include "ui/paint.h"
 #include "now_ui/media_glyph.h"
 #include "now_ui/now_labels.h"
 #include "ui/frames.h"
+#include "ui/paint.h"
 #include "ui/text_style.h"
 #include "ui/widgets.h"
 

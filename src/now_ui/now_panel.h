@@ -1,11 +1,11 @@
 #pragma once
 // The "Hiện tại" tab's blocks: the clock and counters header, and the media block.
 
+#include "base/channel.h"
 #include "clipboard/clip_entry.h"
 #include "data/data.h"
-#include "sys/local_time.h"
-#include "base/channel.h"
 #include "media/now_playing.h"
+#include "sys/local_time.h"
 
 #include <optional>
 #include <string_view>

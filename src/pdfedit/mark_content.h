@@ -1,9 +1,9 @@
 #pragma once
 // The content-stream text that draws a page's marks in its PDF user space.
 
+#include "pdfedit/annotation.h"
 #include "pdfedit/rotated_point.h"
 #include "pdfedit/text_font.h"
-#include "pdfedit/annotation.h"
 
 #include <span>
 #include <string>

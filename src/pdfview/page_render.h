@@ -3,8 +3,8 @@
 // requested pages one at a time, 900 pixels wide, until the viewer closes its request channel.
 
 #include "base/channel.h"
-#include "pdfview/pdf_viewer.h"
 #include "base/repaint.h"
+#include "pdfview/pdf_viewer.h"
 
 #include <cstdint>
 #include <expected>

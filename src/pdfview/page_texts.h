@@ -2,8 +2,8 @@
 // The viewer's text thread: the text of every page, read once and sent as one Texts message.
 
 #include "base/channel.h"
-#include "pdfview/pdf_viewer.h"
 #include "base/repaint.h"
+#include "pdfview/pdf_viewer.h"
 
 #include <filesystem>
 #include <functional>

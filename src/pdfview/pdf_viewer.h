@@ -8,9 +8,9 @@
 // of the other threads fail quietly.
 
 #include "base/channel.h"
+#include "base/repaint.h"
 #include "pdfedit/annotation.h"
 #include "pdfedit/page_order.h"
-#include "base/repaint.h"
 #include "ui/texture.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "pdfview/viewer_frame.h"
 
-#include "ui/icons.h"
 #include "pdfview/viewer_messages.h"
 #include "pdfview/viewer_window.h"
+#include "ui/icons.h"
 
 #include <fmt/format.h>
 

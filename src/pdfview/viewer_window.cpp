@@ -1,6 +1,5 @@
 #include "pdfview/viewer_window.h"
 
-#include "ui/paint.h"
 #include "pdfview/annotation_tools.h"
 #include "pdfview/arranger_grid.h"
 #include "pdfview/page_list.h"
@@ -9,6 +8,7 @@
 #include "pdfview/search_panel.h"
 #include "ui/color.h"
 #include "ui/layout.h"
+#include "ui/paint.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

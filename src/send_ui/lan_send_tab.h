@@ -3,10 +3,10 @@
 // transfers. Each block draws from copies (send_rules.h) and turns clicks into sends and answers
 // (send_actions.h); the main panel places them in the tab.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "net/lan_state.h"
 #include "send_ui/send_rules.h"
-#include "base/repaint.h"
 
 #include <filesystem>
 #include <optional>

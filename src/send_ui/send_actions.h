@@ -1,11 +1,11 @@
 #pragma once
 // What a click in the LAN blocks starts: a file batch or a text to a peer, an answer to an offer.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "net/lan_send.h"
 #include "net/lan_state.h"
 #include "send_ui/send_rules.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "send_ui/send_rules.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "send_ui/lan_send_tab.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "sys/shell.h"
 #include "ui/frames.h"

@@ -3,11 +3,11 @@
 // part file in the destination folder, which takes the file's final name only once the
 // whole blob has been read and authenticated.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "share/share_cipher.h"
 #include "share/share_state.h"
 #include "sys/files.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 #include <expected>

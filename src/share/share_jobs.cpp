@@ -1,7 +1,7 @@
 #include "share/share_jobs.h"
 
-#include "base/text.h"
 #include "base/fs_path.h"
+#include "base/text.h"
 #include "share/blob_format.h"
 #include "share/blob_reader.h"
 #include "share/share_files.h"

@@ -3,9 +3,9 @@
 // marked the shared state busy, and ends by writing its result into the state and asking for a
 // repaint; nothing waits for it and nothing is kept between jobs.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "share/share_state.h"
-#include "base/repaint.h"
 
 #include <chrono>
 #include <filesystem>

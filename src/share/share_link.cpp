@@ -1,7 +1,7 @@
 #include "share/share_link.h"
 
-#include "base/input_text.h"
 #include "base/base64url.h"
+#include "base/input_text.h"
 
 #include <fmt/format.h>
 

@@ -3,11 +3,11 @@
 // client sends it, so that only a few records are held beside the source and the exact length is
 // known before the first byte goes out.
 
+#include "base/repaint.h"
 #include "base/shared.h"
 #include "share/share_cipher.h"
 #include "share/share_source.h"
 #include "share/share_state.h"
-#include "base/repaint.h"
 
 #include <cstdint>
 #include <expected>

@@ -1,9 +1,9 @@
 #include "share_ui/share_tab.h"
 
 #include "app/app.h"
-#include "data/panel_save.h"
 #include "base/fs_path.h"
 #include "data/default_share_server.h"
+#include "data/panel_save.h"
 #include "share_ui/share_tab_rules.h"
 #include "sys/shell.h"
 #include "ui/frames.h"

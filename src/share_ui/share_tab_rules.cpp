@@ -1,9 +1,9 @@
 #include "share_ui/share_tab_rules.h"
 
 #include "app/app.h"
+#include "base/fs_path.h"
 #include "base/input_text.h"
 #include "base/text.h"
-#include "base/fs_path.h"
 #include "share/share_jobs.h"
 #include "sys/clipboard.h"
 

@@ -1,11 +1,11 @@
 #include "tabs/bookmarks_panel.h"
 
-#include "ui/add_row.h"
 #include "base/input_text.h"
-#include "data/panel_save.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "data/panel_save.h"
 #include "sys/desktop.h"
+#include "ui/add_row.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/text_style.h"

@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "app/clip_steps.h"
-#include "clipboard/clip_text.h"
 #include "app/notice.h"
+#include "clipboard/clip_text.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "tabs/clip_panel.h"
 
 #include "app/app.h"
-#include "tabs/clip_actions.h"
 #include "clipboard/clip_text.h"
 #include "clipboard/clip_thumbnail.h"
+#include "tabs/clip_actions.h"
 #include "ui/frames.h"
 #include "ui/text_style.h"
 #include "ui/texture.h"

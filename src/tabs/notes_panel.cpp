@@ -1,9 +1,9 @@
 #include "tabs/notes_panel.h"
 
-#include "ui/add_row.h"
 #include "base/input_text.h"
-#include "data/panel_save.h"
 #include "base/text.h"
+#include "data/panel_save.h"
+#include "ui/add_row.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"

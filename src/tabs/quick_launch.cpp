@@ -1,9 +1,9 @@
 #include "tabs/quick_launch.h"
 
-#include "ui/paint.h"
 #include "sys/launch.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
+#include "ui/paint.h"
 #include "ui/text_style.h"
 
 #include <imgui.h>

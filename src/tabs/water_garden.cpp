@@ -1,9 +1,9 @@
 #include "tabs/water_garden.h"
 
-#include "ui/paint.h"
 #include "data/panel_save.h"
 #include "ui/frames.h"
 #include "ui/layout.h"
+#include "ui/paint.h"
 #include "ui/text_style.h"
 #include "ui/widgets.h"
 

@@ -2,8 +2,8 @@
 // One frame of a native window as the application sees it: the frame's inputs, read by the shell
 // before the application's update, and the window commands the update gives back.
 
-#include "sys/window.h"
 #include "base/repaint.h"
+#include "sys/window.h"
 
 #include <imgui.h>
 

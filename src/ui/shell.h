@@ -6,9 +6,9 @@
 // comes in (RepaintHandle, from any thread), or the earliest requested deadline passes. Each wake
 // renders two frames so that hover and active states settle.
 
+#include "base/repaint.h"
 #include "ui/fonts.h"
 #include "ui/frame.h"
-#include "base/repaint.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // 6 hours (or at once on request); a newer, validly signed version downloaded, checked and reported
 // ready.
 
-#include "base/shared.h"
 #include "base/repaint.h"
+#include "base/shared.h"
 #include "update/update_http.h"
 #include "update/update_status.h"
 

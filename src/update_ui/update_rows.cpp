@@ -1,7 +1,7 @@
 #include "update_ui/update_rows.h"
 
-#include "data/panel_save.h"
 #include "base/text.h"
+#include "data/panel_save.h"
 #include "sys/autostart.h"
 #include "ui/frames.h"
 #include "ui/layout.h"

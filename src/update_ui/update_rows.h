@@ -1,10 +1,10 @@
 #pragma once
 // The settings rows of the tools tab: the update row and the general settings, each in a card.
 
-#include "data/data.h"
-#include "base/shared.h"
-#include "ui/color.h"
 #include "base/repaint.h"
+#include "base/shared.h"
+#include "data/data.h"
+#include "ui/color.h"
 #include "update/update_status.h"
 
 #include <string>

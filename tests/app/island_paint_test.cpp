@@ -2,8 +2,8 @@
 // expansion, the content area above 0.55, and the dot.
 
 #include "app/app.h"
-#include "ui/paint.h"
 #include "app/pill.h"
+#include "ui/paint.h"
 
 #include "support/imgui_headless.h"
 

@@ -1,9 +1,9 @@
 // The pill's geometry, springs, opacity, icons and the start tab.
 
 #include "app/app.h"
-#include "ui/icons.h"
 #include "app/island.h"
 #include "app/pill.h"
+#include "ui/icons.h"
 
 #include <gtest/gtest.h>
 

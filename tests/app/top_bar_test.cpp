@@ -1,7 +1,7 @@
 #include "app/top_bar.h"
 
-#include "ui/paint.h"
 #include "ui/color.h"
+#include "ui/paint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/app.h"
-#include "clipboard/clip_hash.h"
 #include "app/clip_steps.h"
+#include "clipboard/clip_hash.h"
 
 #include <gtest/gtest.h>
 

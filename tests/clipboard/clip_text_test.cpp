@@ -1,7 +1,7 @@
-#include "clipboard/clip_hash.h"
-#include "clipboard/clip_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "clipboard/clip_hash.h"
+#include "clipboard/clip_text.h"
 
 #include <gtest/gtest.h>
 

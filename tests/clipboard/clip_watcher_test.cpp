@@ -2,11 +2,11 @@
 // owner play the programs the user copies from.
 
 #include "app/app.h"
-#include "tabs/clip_actions.h"
 #include "app/clip_steps.h"
 #include "clipboard/clip_text.h"
 #include "clipboard/clipboard_watcher.h"
 #include "sys/clipboard.h"
+#include "tabs/clip_actions.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "data/data_json_reader.h"
 
-#include "data/data_json_writer.h"
 #include "base/utf8.h"
+#include "data/data_json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "data/water.h"
 
 #include "app/app.h"
-#include "sys/local_time.h"
 #include "data/panel_save.h"
+#include "sys/local_time.h"
 
 #include <gtest/gtest.h>
 

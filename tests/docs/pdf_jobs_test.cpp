@@ -5,10 +5,10 @@
 #include "docs/pdf_fixtures.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <fmt/format.h>
 
 namespace orvi {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "now_ui/now_panel.h"
 
-#include "ui/paint.h"
 #include "now_ui/media_glyph.h"
+#include "ui/paint.h"
 
 #include "support/imgui_headless.h"
 

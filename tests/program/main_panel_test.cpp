@@ -1,8 +1,8 @@
 #include "panel_fixture.h"
 
-#include "sys/local_time.h"
 #include "app/water_day.h"
 #include "data/water.h"
+#include "sys/local_time.h"
 #include "ui/frames.h"
 
 namespace orvi {

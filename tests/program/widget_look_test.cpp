@@ -3,11 +3,11 @@
 
 #include "panel_fixture.h"
 
-#include "ui/theme.h"
 #include "app/top_bar.h"
 #include "tabs/water_garden.h"
 #include "ui/color.h"
 #include "ui/frames.h"
+#include "ui/theme.h"
 #include "ui/widgets.h"
 
 #include <imgui_internal.h>

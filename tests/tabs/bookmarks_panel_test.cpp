@@ -1,5 +1,5 @@
-#include "tabs/bookmarks_panel.h"
 #include "base/input_text.h"
+#include "tabs/bookmarks_panel.h"
 
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "app/app.h"
-#include "tabs/clip_actions.h"
 #include "clipboard/clip_hash.h"
+#include "tabs/clip_actions.h"
 
 #include <gtest/gtest.h>
 
