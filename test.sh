@@ -55,6 +55,14 @@ build_and_test() {
     count_junit "$dir/junit.xml"
 }
 
+# The modules include and link only the ones below them, and the logic draws nothing: one check.
+echo "== module order"
+if python3 cmake/check_module_order.py; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+fi
+
 mkdir -p build
 build_and_test release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVI_SANITIZE=ON -DORVI_BENCH=OFF
