@@ -5,15 +5,9 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #ifdef _WIN32
-#define GLFW_EXPOSE_NATIVE_WIN32
-#else
-#define GLFW_EXPOSE_NATIVE_X11
-#endif
-#ifdef _WIN32
 #include <windows.h> // <GL/gl.h> needs its WINGDIAPI and APIENTRY
 #endif
 #include <GL/gl.h>
-#include <GLFW/glfw3native.h>
 
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
