@@ -3,6 +3,8 @@
 #include "base/fs_path.h"
 #include "base/text.h"
 #include "docs/file_kind.h"
+#include "docs/job_input.h"
+#include "docs/office_container.h"
 #include "docs/office_script.h"
 #include "docs/output_path.h"
 #include "sys/files.h"
@@ -53,8 +55,65 @@ fs::path absolute_or_same(const fs::path& path) {
     return ec ? path : absolute;
 }
 
-// LibreOffice's command line into a folder of this conversion's own inside "orvi-lo-{pid}", so
-// that conversions running at once never see or remove each other's files.
+// A folder of one conversion's own in the temporary folder, removed with everything in it when the
+// conversion ends, whichever way.
+class ConversionFolder {
+public:
+    static std::expected<ConversionFolder, std::string> create() {
+        std::error_code ec;
+        fs::path temp = fs::temp_directory_path(ec);
+        if (ec)
+            return std::unexpected(ec.message());
+        auto folder = sys::create_first_free(
+            [&](std::uint64_t n) { return temp / fmt::format("orvi-lo-{}-{}", sys::process_id(), n); },
+            sys::NewEntry::Folder);
+        if (!folder)
+            return std::unexpected(folder.error());
+        return ConversionFolder(*folder);
+    }
+    ConversionFolder(ConversionFolder&& other) noexcept : m_path(std::move(other.m_path)) { other.m_path.clear(); }
+    ConversionFolder(const ConversionFolder&) = delete;
+    ConversionFolder& operator=(const ConversionFolder&) = delete;
+    ConversionFolder& operator=(ConversionFolder&&) = delete;
+    ~ConversionFolder() {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    explicit ConversionFolder(fs::path path) : m_path(std::move(path)) {}
+    fs::path m_path;
+};
+
+// Copies a finished file into the output created for it; the system's message on failure.
+std::expected<void, std::string> copy_into_output(const fs::path& from, const fs::path& to) {
+    auto in = sys::open_for_reading(from);
+    if (!in)
+        return std::unexpected(in.error());
+    auto out = sys::OutputFile::open(to);
+    if (!out)
+        return std::unexpected(out.error());
+    std::vector<std::uint8_t> buffer(1 << 20);
+    while (true) {
+        auto n = in->read_some(buffer);
+        if (!n)
+            return std::unexpected(n.error());
+        if (*n == 0)
+            break;
+        auto written = out->write(std::string_view(reinterpret_cast<const char*>(buffer.data()), *n));
+        if (!written)
+            return std::unexpected(written.error());
+    }
+    auto finished = out->finish();
+    if (!finished)
+        return std::unexpected(finished.error());
+    return {};
+}
+
+// LibreOffice's command line in a folder of this conversion's own, so that conversions running at
+// once never see or remove each other's files and nothing of it stays behind.
 Produced libreoffice_to_pdf(const fs::path& source, const fs::path& output, const std::string& script_error) {
     auto fail = [&] {
         return std::unexpected(fmt::format("Cần Microsoft Office hoặc LibreOffice. {}", script_error));
@@ -62,35 +121,33 @@ Produced libreoffice_to_pdf(const fs::path& source, const fs::path& output, cons
     auto program = sys::find_libreoffice();
     if (!program)
         return fail();
-
-    std::error_code ec;
-    fs::path shared = fs::temp_directory_path(ec) / fmt::format("orvi-lo-{}", sys::process_id());
-    fs::create_directories(shared, ec);
-    auto folder = sys::create_first_free([&](std::uint64_t n) { return shared / fmt::format("{}", n); },
-                                         sys::NewEntry::Folder);
+    auto folder = ConversionFolder::create();
     if (!folder)
         return std::unexpected(folder.error());
-    fs::path profile = *folder / "profile";
-    auto exit_code = sys::run_libreoffice_to_pdf(*program, profile, *folder, source);
-    fs::remove_all(profile, ec);
-    if (!exit_code)
-        return std::unexpected(exit_code.error());
-
-    fs::path converted = *folder / source.stem();
-    converted += ".pdf";
-    if (*exit_code != 0 || office_output_size(converted) == 0)
+    auto run = sys::run_libreoffice_to_pdf(*program, folder->path(), source);
+    if (!run)
+        return std::unexpected(run.error());
+    if (run->exit_code != 0 || office_output_size(run->pdf) == 0)
         return fail();
-    fs::copy_file(converted, output, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        return std::unexpected(ec.message());
-    fs::remove_all(*folder, ec);
+    if (auto copied = copy_into_output(run->pdf, output); !copied)
+        return std::unexpected(copied.error());
     return std::string("LibreOffice");
+}
+
+// What every Office input must pass before an office sees it: the checks of every job's inputs
+// (a regular file within the size limit) and the container its extension names.
+std::expected<void, std::string> check_office_input(const fs::path& path) {
+    if (auto checked = check_job_input(path); !checked)
+        return checked;
+    return check_office_container(path);
 }
 
 } // namespace
 
 JobOutcome job_office_to_pdf(const fs::path& input) {
     fs::path source = absolute_or_same(input);
+    if (auto checked = check_office_input(source); !checked)
+        return std::unexpected(checked.error());
     std::string_view kind = "ppt";
     switch (file_kind_of(source)) {
     case FileKind::Excel:
@@ -107,7 +164,9 @@ JobOutcome job_office_to_pdf(const fs::path& input) {
                                            auto ran = run_office_script(kind, {source}, output);
                                            if (ran)
                                                return std::string("cạnh file gốc");
-                                           return libreoffice_to_pdf(source, output, ran.error());
+                                           if (ran.error().output_unwritable)
+                                               return std::unexpected(ran.error().text);
+                                           return libreoffice_to_pdf(source, output, ran.error().text);
                                        });
     if (!written)
         return std::unexpected(written.error());
@@ -119,14 +178,19 @@ JobOutcome merge_office_files(const std::vector<fs::path>& inputs, std::string_v
     if (inputs.empty())
         return std::unexpected(std::string("không có file"));
     std::vector<fs::path> sources;
-    for (const fs::path& input : inputs)
+    for (const fs::path& input : inputs) {
         sources.push_back(absolute_or_same(input));
+        if (auto checked = check_office_input(sources.back()); !checked)
+            return std::unexpected(checked.error());
+    }
     auto written = write_office_output(
         parent_dir_or_dot(sources.front()), fmt::format("Gộp - {}", file_stem_or_default(sources.front())),
         ext, [&](const fs::path& output) -> Produced {
             auto ran = run_office_script(kind, sources, output);
+            if (!ran && ran.error().output_unwritable)
+                return std::unexpected(ran.error().text);
             if (!ran)
-                return std::unexpected(fmt::format("Cần Microsoft Office. {}", ran.error()));
+                return std::unexpected(fmt::format("Cần Microsoft Office. {}", ran.error().text));
             return std::string();
         });
     if (!written)

@@ -30,13 +30,12 @@ void remove_quietly(const fs::path& path) {
     fs::remove(path, ec);
 }
 
-// The script keeps the soffice profile beside its pid file; it is gone however the script ended.
+// The script keeps its office's files in a folder beside its pid file; it is gone however the
+// script ended.
 void remove_script_leftovers(const fs::path& pid_file) {
     remove_quietly(pid_file);
     std::error_code ec;
-    fs::path profile = pid_file;
-    profile += ".profile";
-    fs::remove_all(profile, ec);
+    fs::remove_all(sys::office_work_folder(pid_file), ec);
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
@@ -135,12 +134,16 @@ fs::path office_pid_file(std::uint32_t call) {
     return temp / fmt::format("orvi-office-{}-{}.pid", sys::process_id(), call);
 }
 
-std::expected<void, std::string> run_office_script(std::string_view kind, const std::vector<fs::path>& inputs,
-                                                   const fs::path& output) {
+std::expected<void, OfficeScriptError> run_office_script(std::string_view kind,
+                                                         const std::vector<fs::path>& inputs,
+                                                         const fs::path& output) {
+    auto failed = [](std::string text, bool unwritable = false) {
+        return std::unexpected(OfficeScriptError{std::move(text), unwritable});
+    };
     // The script splits ORVI_IN at "|": an input whose path holds one would be split into others.
     for (const fs::path& input : inputs) {
         if (path_to_utf8(input).find('|') != std::string::npos)
-            return std::unexpected(
+            return failed(
                 fmt::format("Đường dẫn có ký tự “|”, không dùng được: {}", path_to_utf8(input.filename())));
     }
     fs::path pid_file = office_pid_file(office_call_counter.fetch_add(1));
@@ -148,7 +151,7 @@ std::expected<void, std::string> run_office_script(std::string_view kind, const 
 
     auto script = sys::OfficeScript::start({std::string(kind), inputs, output, pid_file});
     if (!script)
-        return std::unexpected(script.error());
+        return failed(script.error());
 
     auto started = std::chrono::steady_clock::now();
     while (true) {
@@ -156,14 +159,15 @@ std::expected<void, std::string> run_office_script(std::string_view kind, const 
         if (!state) {
             script->terminate();
             remove_script_leftovers(pid_file);
-            return std::unexpected(state.error());
+            return failed(state.error());
         }
         if (*state) {
             remove_script_leftovers(pid_file);
             const sys::OfficeScriptEnd& end = **state;
             if (end.exit_code == 0 && office_output_size(output) > 0)
                 return {};
-            return std::unexpected(office_script_error_text(end.standard_error));
+            return failed(office_script_error_text(end.standard_error),
+                          end.exit_code == sys::office_output_write_failed);
         }
         std::uint64_t limit = office_timeout_seconds(std::getenv("ORVI_OFFICE_TIMEOUT"));
         auto elapsed = std::chrono::steady_clock::now() - started;
@@ -173,7 +177,7 @@ std::expected<void, std::string> run_office_script(std::string_view kind, const 
             if (recorded)
                 script->kill_recorded_office(*recorded);
             remove_script_leftovers(pid_file);
-            return std::unexpected(fmt::format("Office không phản hồi sau {} giây", limit));
+            return failed(fmt::format("Office không phản hồi sau {} giây", limit));
         }
         std::this_thread::sleep_for(poll_interval);
     }

@@ -15,12 +15,21 @@ namespace orvi {
 inline constexpr std::uint64_t office_default_timeout_seconds = 240;
 inline constexpr std::string_view office_no_run_text = "Office không chạy được";
 
+// Why a script did not produce the output.
+struct OfficeScriptError {
+    std::string text;
+    // The office did its work but the output could not be written (a full disk): the text is the
+    // system's message, and no other way of making the output will fare better.
+    bool output_unwritable = false;
+};
+
 // Runs the script of `kind` ("word", "excel", "ppt", "mergeword", "mergeexcel") over the inputs
 // into `output`, blocking the calling job thread. Success needs exit code 0 and a non-empty regular
-// file at `output` (the job has created it empty beforehand).
-std::expected<void, std::string> run_office_script(std::string_view kind,
-                                                   const std::vector<std::filesystem::path>& inputs,
-                                                   const std::filesystem::path& output);
+// file at `output` (the job has created it empty beforehand). Whatever the script and its office
+// leave in the temporary folder is gone when this returns.
+std::expected<void, OfficeScriptError> run_office_script(std::string_view kind,
+                                                         const std::vector<std::filesystem::path>& inputs,
+                                                         const std::filesystem::path& output);
 
 // The size of what Office wrote at `output`: 0 unless it is a regular file (not a link) holding at
 // least one byte, the only kind of result an Office job keeps.

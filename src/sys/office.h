@@ -5,7 +5,8 @@
 // Windows runs the PowerShell script that drives Microsoft Office over COM, passed as an encoded
 // command without a console window, and kills by id with taskkill. Linux runs the Python script
 // that drives LibreOffice over its UNO bridge; the script and the soffice it starts share a
-// process group of their own, which a timeout kills whole.
+// process group of their own, which a timeout kills whole, and the script ends it and removes its
+// files when this process goes away.
 
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,15 @@ struct OfficeScriptJob {
     std::filesystem::path output;              // ORVI_OUT
     std::filesystem::path pid_file;            // ORVI_PIDFILE
 };
+
+// The exit code with which the script reports that it could not write the output itself (its
+// standard error then holds the system's message, such as a full disk's).
+inline constexpr int office_output_write_failed = 3;
+
+// The folder of the script's own files (the office's profile and temporary files, its result on
+// the way to the output): the pid file's path with ".d" added. The script makes it; whoever
+// removes the pid file removes it too.
+std::filesystem::path office_work_folder(const std::filesystem::path& pid_file);
 
 struct OfficeScriptEnd {
     int exit_code = -1; // -1 when it did not exit normally
@@ -66,13 +76,20 @@ private:
 // The LibreOffice program for the conversion fallback: the first candidate that exists.
 std::optional<std::filesystem::path> find_libreoffice();
 
-// Runs LibreOffice's command-line conversion of `source` to PDF into `out_dir`, with `profile` as a
-// user profile of its own so that conversions run side by side, without a window, and waits for
-// its end (no time limit). The exit code, or the system's message when it cannot be started.
-std::expected<int, std::string> run_libreoffice_to_pdf(const std::filesystem::path& program,
-                                                       const std::filesystem::path& profile,
-                                                       const std::filesystem::path& out_dir,
-                                                       const std::filesystem::path& source);
+// What LibreOffice's command-line conversion ended with: its exit code and the PDF it was to write.
+struct LibreOfficeRun {
+    int exit_code = -1;
+    std::filesystem::path pdf; // inside the work folder; may be missing
+};
+
+// Runs LibreOffice's command-line conversion of `source` to PDF, without a window, and waits for
+// its end (no time limit). Everything it writes stays in `work_dir`, an empty folder of this
+// conversion's own: a user profile of its own (so that conversions run side by side), its
+// temporary files and the PDF. It ends when this process does. The error is the system's message
+// when it cannot be started.
+std::expected<LibreOfficeRun, std::string> run_libreoffice_to_pdf(const std::filesystem::path& program,
+                                                                  const std::filesystem::path& work_dir,
+                                                                  const std::filesystem::path& source);
 
 // The text's UTF-16 code units, each low byte first (beyond U+FFFF as surrogate pairs).
 std::string utf16le_bytes(std::string_view text);

@@ -38,6 +38,12 @@ std::string base64(std::string_view bytes) {
 
 } // namespace
 
+std::filesystem::path office_work_folder(const std::filesystem::path& pid_file) {
+    std::filesystem::path folder = pid_file;
+    folder += ".d";
+    return folder;
+}
+
 std::filesystem::path::string_type joined_script_inputs(const OfficeScriptJob& job) {
     std::filesystem::path::string_type inputs;
     for (std::size_t i = 0; i < job.inputs.size(); ++i) {

@@ -1,8 +1,12 @@
 // Document jobs on a disk that fills up while they write: each fails with the system's message
 // and leaves nothing but what was there before.
 
+#include "docs/office_jobs.h"
 #include "docs/pdf_jobs.h"
 #include "docs/word_document.h"
+
+#include "docs/office_fixtures.h"
+#include "support/scoped_env.h"
 
 #include "docs/pdf_fixtures.h"
 #include "docs/small_disk.h"
@@ -96,6 +100,47 @@ TEST(FullDisk, FailedWriteFailsTheJobAndRemovesThePartialOutput) {
         if (!report)
             GTEST_SKIP() << "no mount namespace for a small disk here: " << why;
         EXPECT_EQ(*report, fmt::format("failed: {}\nA.pdf\nfiller\n", std::strerror(ENOSPC))) << c.name;
+    }
+}
+
+TEST(FullDisk, OfficeJobsFailWithTheSystemsMessageAndLeaveNothingBehind) {
+    const fs::path& fixtures = testing::office_fixtures();
+    if (fixtures.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const struct {
+        const char* name;
+        std::function<JobOutcome(const fs::path&)> run;
+        std::vector<const char*> inputs;
+    } cases[] = {
+        {"to pdf", [](const fs::path& d) { return job_office_to_pdf(d / "A.docx"); }, {"A.docx"}},
+        {"merge word", [](const fs::path& d) { return job_merge_word({d / "A.docx", d / "B.docx"}); },
+         {"A.docx", "B.docx"}},
+        {"merge excel", [](const fs::path& d) { return job_merge_excel({d / "X.xlsx", d / "Y.xlsx"}); },
+         {"X.xlsx", "Y.xlsx"}},
+    };
+    for (const auto& c : cases) {
+        // The office works in a temporary folder on another disk, which is left empty.
+        TempDir dir, temp;
+        testing::ScopedEnv env;
+        env.set("TMPDIR", temp.path().string());
+        std::string why;
+        auto report = testing::run_on_small_disk(
+            dir.path(), 512 * 1024,
+            [&] {
+                for (const char* name : c.inputs)
+                    fs::copy_file(fixtures / name, dir / name);
+                fill_disk(dir.path(), 0);
+                auto result = c.run(dir.path());
+                std::string outcome = result ? "done: " + result->message : "failed: " + result.error();
+                return outcome + "\n" + listing(dir.path()) + "temp:\n" + listing(temp.path());
+            },
+            why);
+        if (!report)
+            GTEST_SKIP() << "no mount namespace for a small disk here: " << why;
+        std::string inputs;
+        for (const char* name : c.inputs)
+            inputs += std::string(name) + "\n";
+        EXPECT_EQ(*report, fmt::format("failed: {}\n{}filler\ntemp:\n", std::strerror(ENOSPC), inputs)) << c.name;
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include "base/text.h"
 #include "docs/office_fixtures.h"
+#include "docs/office_job_fixture.h"
 #include "docs/pdf_fixtures.h"
+#include "docs/zip_writer.h"
 #include "support/process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -26,61 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::copy_office_fixture;
+using testing::names_in;
+using testing::OfficeJobs;
 using testing::pdf_page_text;
+using testing::process_runs;
+using testing::run_side_by_side;
 using testing::TempDir;
-
-std::set<std::string> names_in(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Every job of the list on a thread of its own, as the panel starts them.
-std::vector<JobOutcome> run_side_by_side(std::vector<std::function<JobOutcome()>> jobs) {
-    std::vector<std::future<JobOutcome>> running;
-    for (auto& job : jobs)
-        running.push_back(std::async(std::launch::async, job));
-    std::vector<JobOutcome> outcomes;
-    for (auto& r : running)
-        outcomes.push_back(r.get());
-    return outcomes;
-}
-
-// Whether a process with that id runs (a zombie that no one has reaped yet does not).
-bool process_runs(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!in || !std::getline(in, line))
-        return false;
-    auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-class OfficeJobs : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (testing::office_fixtures().empty())
-            GTEST_SKIP() << "LibreOffice is not installed";
-        // The jobs' pid files, office profiles and LibreOffice folders go to a temporary folder of
-        // this test's own, where what they leave behind can be seen.
-        fs::create_directories(temp);
-        env.set("TMPDIR", temp.string());
-    }
-    // What the jobs left in the temporary folder: their pid files, profiles and conversion folders.
-    std::set<std::string> temp_leftovers() {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(temp)) {
-            std::string path = fs::relative(entry.path(), temp).string();
-            if (path.starts_with("orvi-office-") || path.starts_with("orvi-lo-"))
-                names.insert(path);
-        }
-        return names;
-    }
-    TempDir dir;
-    fs::path temp = dir / "tmp";
-    testing::ScopedEnv env;
-};
 
 TEST_F(OfficeJobs, ConvertWordExcelAndPowerPointToPdfBesideTheSource) {
     struct Case {
@@ -129,10 +82,8 @@ TEST_F(OfficeJobs, AFailedScriptFallsBackToLibreOfficesCommandLine) {
     EXPECT_EQ(converted->message,
               fmt::format("{} · LibreOffice", format_size(fs::file_size(converted->output))));
     EXPECT_NE(pdf_page_text(converted->output, 1).find("Alpha một"), std::string::npos);
-    // The conversion's own folder is gone; the shared "orvi-lo-{pid}" folder may stay.
-    auto left = temp_leftovers();
-    EXPECT_TRUE(left.empty() || left == std::set<std::string>{fmt::format("orvi-lo-{}", ::getpid())})
-        << *left.begin();
+    // The conversion's folder is gone with everything in it.
+    EXPECT_EQ(temp_leftovers(), std::set<std::string>{});
 }
 
 TEST_F(OfficeJobs, ConversionsAtOnceAimingAtOneNameBothSucceedAndALaterOneTakesTheNextName) {
@@ -195,24 +146,26 @@ TEST_F(OfficeJobs, MergeExcelCopiesEverySheetInInputOrderWithoutTheBlankOne) {
     EXPECT_EQ(read.out, "X1=ô X1|X2=ô X2|Y1=ô Y1|Y2=ô Y2|Y3=ô Y3\n") << read.err;
 }
 
-TEST_F(OfficeJobs, ADamagedInputFailsWithTheScriptsMessageAndLeavesNoOutput) {
-    // The first half of a real document: a zip whose central directory is missing.
+TEST_F(OfficeJobs, ADamagedInputFailsWithAClearMessageAndLeavesNoOutput) {
+    // The first half of a real document: a zip whose central directory is missing; and a real
+    // package whose main part is damaged, which only the office finds out.
     std::string bytes = testing::read_file(testing::office_fixtures() / "B.docx");
     testing::write_file(dir / "hỏng.docx", bytes.substr(0, bytes.size() / 2));
+    auto package = build_zip(std::vector<ZipEntry>{
+        {"[Content_Types].xml", {'<', 'x', '/', '>'}}, {"word/document.xml", {'<', 'w', ':'}}});
+    testing::write_file(dir / "lỗi.docx", std::string(package.begin(), package.end()));
     fs::path a = copy_office_fixture("A.docx", dir.path());
 
     auto outcomes = run_side_by_side({[&] { return job_office_to_pdf(dir / "hỏng.docx"); },
-                                      [&] {
-                                          return job_merge_word({a, dir / "hỏng.docx"});
-                                      }});
+                                      [&] { return job_merge_word({a, dir / "hỏng.docx"}); },
+                                      [&] { return job_merge_word({a, dir / "lỗi.docx"}); }});
     ASSERT_FALSE(outcomes[0]);
-    EXPECT_EQ(
-        outcomes[0].error(),
-        "Cần Microsoft Office hoặc LibreOffice. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
+    EXPECT_EQ(outcomes[0].error(), "Không mở được hỏng.docx: file hỏng hoặc không phải file .docx");
     ASSERT_FALSE(outcomes[1]);
-    EXPECT_EQ(outcomes[1].error(),
-              "Cần Microsoft Office. Không mở được hỏng.docx: file hỏng hoặc không đọc được");
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"A.docx", "hỏng.docx", "tmp"}));
+    EXPECT_EQ(outcomes[1].error(), "Không mở được hỏng.docx: file hỏng hoặc không phải file .docx");
+    ASSERT_FALSE(outcomes[2]);
+    EXPECT_EQ(outcomes[2].error(), "Cần Microsoft Office. Không mở được lỗi.docx: file hỏng hoặc không đọc được");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"A.docx", "hỏng.docx", "lỗi.docx", "tmp"}));
 }
 
 TEST_F(OfficeJobs, AHungOfficeIsKilledAfterTheTimeoutAndAnEarlierOneSurvives) {

@@ -68,7 +68,7 @@ TEST(OfficePidFile, NamesTheProcessAndTheCall) {
 TEST(RunOfficeScript, RefusesAnInputWhosePathHoldsTheSeparator) {
     auto result = run_office_script("mergeword", {"/tmp/a|b.docx", "/tmp/c.docx"}, "/tmp/out.docx");
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Đường dẫn có ký tự “|”, không dùng được: a|b.docx");
+    EXPECT_EQ(result.error().text, "Đường dẫn có ký tự “|”, không dùng được: a|b.docx");
 }
 
 TEST(OfficeOutputSize, CountsOnlyANonEmptyRegularFileThatIsNoLink) {

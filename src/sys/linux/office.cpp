@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Debian's own interpreter: the uno module is installed for it only.
+// Debian's own interpreter: the uno module is installed for it only. It is named by its real path
+// in argv[0] too (Python finds its installation from argv[0], searching PATH for a bare name, so a
+// venv's or pyenv's python3 earlier on PATH would otherwise lend it its library path) and runs
+// isolated (-I: no PYTHON* variables, no user site folder, no current folder on its path).
 constexpr const char* python_program = "/usr/bin/python3";
 
 std::string errno_text(int err) {
@@ -101,7 +104,7 @@ std::expected<OfficeScript, std::string> OfficeScript::start(const OfficeScriptJ
     using linux_desktop::ChildStream;
     auto pid = linux_desktop::start_process(
         {python_program,
-         {"python3", "-I", "-c", std::string(resources::office_automation_python)},
+         {python_program, "-I", "-c", std::string(resources::office_automation_python)},
          script_environment(job),
          linux_desktop::ChildGroup::Own,
          {ChildStream::ours(), ChildStream::null(), ChildStream::descriptor(fds[1])}});
@@ -188,20 +191,43 @@ std::optional<fs::path> find_libreoffice() {
     return std::nullopt;
 }
 
-std::expected<int, std::string> run_libreoffice_to_pdf(const fs::path& program, const fs::path& profile,
-                                                       const fs::path& out_dir, const fs::path& source) {
+std::expected<LibreOfficeRun, std::string> run_libreoffice_to_pdf(const fs::path& program, const fs::path& work_dir,
+                                                                  const fs::path& source) {
+    // LibreOffice reads a path given on its command line as text: it opens the source through a
+    // link with a plain name, so any file name in any encoding converts, and names the PDF after
+    // the link.
+    std::error_code ec;
+    fs::path temp = work_dir / "tmp", out = work_dir / "out";
+    fs::create_directory(temp, ec);
+    if (!ec)
+        fs::create_directory(out, ec);
+    fs::path link = work_dir / "source";
+    link += source.extension();
+    if (!ec)
+        fs::create_symlink(fs::absolute(source, ec), link, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+
+    // Our environment, with the office's temporary files (its lu*.tmp folders) in the work folder.
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (!std::string_view(*e).starts_with("TMPDIR="))
+            env.emplace_back(*e);
+    env.push_back("TMPDIR=" + temp.native());
+
     using linux_desktop::ChildStream;
     auto pid = linux_desktop::start_process(
         {program,
-         {program.native(), "-env:UserInstallation=" + linux_desktop::file_uri(profile), "--headless",
-          "--convert-to", "pdf", "--outdir", out_dir.native(), source.native()},
-         std::nullopt,
+         {program.native(), "-env:UserInstallation=" + linux_desktop::file_uri(work_dir / "profile"),
+          "--headless", "--convert-to", "pdf", "--outdir", out.native(), link.native()},
+         std::move(env),
          linux_desktop::ChildGroup::Own,
-         {ChildStream::null(), ChildStream::null(), ChildStream::null()}});
+         {ChildStream::null(), ChildStream::null(), ChildStream::null()},
+         linux_desktop::ParentDeath::Terminate});
     if (!pid)
         return std::unexpected(pid.error());
     int status = linux_desktop::wait_for_exit(*pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return LibreOfficeRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out / "source.pdf"};
 }
 
 } // namespace orvi::sys

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -38,9 +40,61 @@ public:
     posix_spawn_file_actions_t actions{};
 };
 
+// posix_spawn cannot ask for a parent-death signal: fork, set it up with async-signal-safe calls
+// only (the other threads' locks may be held in the copy) and exec.
+std::expected<pid_t, std::string> fork_ending_with_parent(const ProcessStart& start, char** argv, char** envp) {
+    int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0)
+        return std::unexpected(std::string(std::strerror(errno)));
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int err = errno;
+        ::close(null_fd);
+        return std::unexpected(std::string(std::strerror(err)));
+    }
+    if (pid == 0) {
+        if (start.group == ChildGroup::Session)
+            ::setsid();
+        else
+            ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // we ended before the signal was set up
+            ::_exit(127);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig)
+            ::sigaction(sig, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int fd = 0; fd < 3; ++fd) {
+            const ChildStream& stream = start.standard[static_cast<std::size_t>(fd)];
+            if (stream.kind == ChildStream::Kind::Null)
+                ::dup2(null_fd, fd);
+            else if (stream.kind == ChildStream::Kind::Descriptor)
+                ::dup2(stream.fd, fd);
+            else
+                ::fcntl(fd, F_SETFD, 0);
+        }
+        ::close_range(3, ~0U, 0);
+        ::execve(start.program.c_str(), argv, envp);
+        ::_exit(127);
+    }
+    ::close(null_fd);
+    return pid;
+}
+
 } // namespace
 
 std::expected<pid_t, std::string> start_process(const ProcessStart& start) {
+    if (start.parent_death == ParentDeath::Terminate) {
+        std::vector<std::string> args = start.argv;
+        auto argv = c_strings(args);
+        std::vector<std::string> env_strings = start.environment ? *start.environment : std::vector<std::string>{};
+        auto envp = c_strings(env_strings);
+        return fork_ending_with_parent(start, argv.data(), start.environment ? envp.data() : environ);
+    }
     SpawnSetup setup;
     // What a fresh program expects, whatever our threads had set.
     sigset_t none, all;

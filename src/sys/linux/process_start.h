@@ -29,6 +29,11 @@ enum class ChildGroup {
     Session, // a session of its own, to outlive us
 };
 
+enum class ParentDeath {
+    Ignore,    // the child lives on when we end
+    Terminate, // the child gets SIGTERM when we end (killed, crashed)
+};
+
 struct ProcessStart {
     std::filesystem::path program; // absolute path of the executable
     std::vector<std::string> argv; // argv[0] included
@@ -36,6 +41,9 @@ struct ProcessStart {
     std::optional<std::vector<std::string>> environment;
     ChildGroup group = ChildGroup::Own;
     std::array<ChildStream, 3> standard; // standard input, output, error
+    // With Terminate, the parent-death signal is tied to the thread that starts the child: that
+    // thread must wait for the child (as a job thread does).
+    ParentDeath parent_death = ParentDeath::Ignore;
 };
 
 // The child's process id, or the system's message. Never runs a shell.

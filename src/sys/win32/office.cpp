@@ -174,8 +174,13 @@ std::optional<fs::path> find_libreoffice() {
     return std::nullopt;
 }
 
-std::expected<int, std::string> run_libreoffice_to_pdf(const fs::path& program, const fs::path& profile,
-                                                       const fs::path& out_dir, const fs::path& source) {
+std::expected<LibreOfficeRun, std::string> run_libreoffice_to_pdf(const fs::path& program, const fs::path& work_dir,
+                                                                  const fs::path& source) {
+    fs::path profile = work_dir / "profile", out_dir = work_dir / "out";
+    std::error_code ec;
+    fs::create_directory(out_dir, ec);
+    if (ec)
+        return std::unexpected(ec.message());
     // The profile as a file URL: forward slashes, every byte outside the unreserved set encoded.
     std::wstring profile_url = L"file:///";
     for (unsigned char c : win32::to_utf8(profile.generic_wstring())) {
@@ -191,7 +196,12 @@ std::expected<int, std::string> run_libreoffice_to_pdf(const fs::path& program, 
         win32::append_argument(line, arg);
     win32::append_argument(line, out_dir.wstring());
     win32::append_argument(line, source.wstring());
-    return run_hidden(program.wstring(), line);
+    auto exit_code = run_hidden(program.wstring(), line);
+    if (!exit_code)
+        return std::unexpected(exit_code.error());
+    fs::path pdf = out_dir / source.stem();
+    pdf += ".pdf";
+    return LibreOfficeRun{*exit_code, pdf};
 }
 
 } // namespace orvi::sys
