@@ -1,6 +1,7 @@
 #include "app/island_fonts.h"
 
 #include "sys/fonts.h"
+#include "sys/typed_text_fonts.h"
 
 #include <array>
 #include <fstream>
@@ -61,6 +62,14 @@ ui::FontDefinitions island_font_definitions() {
     defs.bold.push_back("ui");
     if (have_sym)
         defs.bold.push_back("sym");
+    // Typed text on PDF pages is drawn in the face the edited copy embeds: the first one found.
+    for (const auto& file : sys::typed_text_font_files()) {
+        if (auto bytes = read_whole(file)) {
+            defs.data["typed"] = std::move(bytes);
+            defs.typed_text = {"typed"};
+            break;
+        }
+    }
     return defs;
 }
 

@@ -39,7 +39,8 @@ void paint_annotation(ImVec2 min, ImVec2 max, ImDrawList* painter, float zoom, c
         if (size <= 0)
             return;
         float scale = 1;
-        ImFont* font = ui::font_for(ui::Family::Proportional, size, &scale);
+        // The face the copy embeds, at the em size the copy sets it in.
+        ImFont* font = ui::font_for(ui::Family::TypedText, size, &scale);
         if (!font)
             return;
         ImVec2 origin = at(text->x, text->y);

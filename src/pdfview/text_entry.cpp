@@ -31,7 +31,7 @@ TextEntryResult text_entry_buttons(const std::string& text) {
 
 TextEntryResult text_entry(std::string& text, float text_size, float zoom) {
     float font_size = text_box_font_size(text_size, zoom);
-    ui::push_font(ui::Family::Proportional, font_size);
+    ui::push_font(ui::Family::TypedText, font_size);
     float line = ImGui::GetTextLineHeight();
     ImVec2 size(text_box_width, line * 3 + ImGui::GetStyle().FramePadding.y * 2);
     ImGui::SetKeyboardFocusHere();

@@ -2,6 +2,10 @@
 
 #include <imgui_freetype.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +43,62 @@ void build_ranges(ImVector<ImWchar>& out) {
     builder.BuildRanges(&out);
 }
 
+// A face's vertical metrics and advances in its own units, read by FreeType as the PDF writer
+// reads them.
+class FaceMetrics {
+public:
+    explicit FaceMetrics(const std::vector<unsigned char>& bytes) {
+        if (FT_Init_FreeType(&m_library) != 0)
+            return;
+        if (FT_New_Memory_Face(m_library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &m_face) != 0)
+            m_face = nullptr;
+    }
+    ~FaceMetrics() {
+        if (m_face)
+            FT_Done_Face(m_face);
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+    FaceMetrics(const FaceMetrics&) = delete;
+    FaceMetrics& operator=(const FaceMetrics&) = delete;
+
+    bool valid() const { return m_face && m_face->units_per_EM > 0 && m_face->ascender > m_face->descender; }
+    float em() const { return static_cast<float>(m_face->units_per_EM); }
+    float ascender() const { return static_cast<float>(m_face->ascender); }
+    float descender() const { return static_cast<float>(m_face->descender); }
+    // FreeType's builder sizes a face by ascent plus descent: the pixel size whose em is `em_px`.
+    float size_for_em(float em_px) const { return em_px * (ascender() - descender()) / em(); }
+    float advance(ImWchar c) const {
+        FT_Fixed units = 0;
+        FT_UInt glyph = FT_Get_Char_Index(m_face, c);
+        if (FT_Get_Advance(m_face, glyph, FT_LOAD_NO_SCALE, &units) != 0)
+            return 0;
+        return static_cast<float>(units);
+    }
+
+private:
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+// The builder rounds every advance up to whole pixels of the baked size, which scaled text adds up
+// line by line: the face's own advances and vertical metrics are put back, so that a line is as
+// wide and its baseline as low as in the PDF.
+void use_exact_metrics(ImFont* font, const FaceMetrics& face, float em_px) {
+    float unit = em_px / face.em();
+    // The builder put each glyph below a baseline at the ascent rounded to whole pixels.
+    float baseline_shift = face.ascender() * unit - std::round(font->Ascent);
+    for (ImFontGlyph& glyph : font->Glyphs) {
+        glyph.Y0 += baseline_shift;
+        glyph.Y1 += baseline_shift;
+        if (glyph.Codepoint != '\t') // the toolkit's own: four spaces
+            glyph.AdvanceX = face.advance(static_cast<ImWchar>(glyph.Codepoint)) * unit;
+    }
+    font->Ascent = face.ascender() * unit;
+    font->Descent = face.descender() * unit;
+    font->BuildLookupTable();
+}
+
 } // namespace
 
 // Above this size only Basic Latin is baked.
@@ -49,7 +109,17 @@ const std::vector<float>& baked_font_sizes(Family family) {
     // The large bold sizes are baked too (the clock at 46, the share code at 28): scaled up from
     // a smaller one they draw blurred.
     static const std::vector<float> bold{11, 13.5f, 15, 18, 24, 28, 46};
-    return family == Family::Bold ? bold : proportional;
+    // Typed text is drawn at the page's zoom times its size: sizes in between are scaled.
+    static const std::vector<float> typed_text{12, 16, 20, 28, 40};
+    switch (family) {
+    case Family::Bold:
+        return bold;
+    case Family::TypedText:
+        return typed_text;
+    case Family::Proportional:
+        break;
+    }
+    return proportional;
 }
 
 void attach_font_registry(FontRegistry& registry) {
@@ -76,7 +146,8 @@ void install_fonts(const FontDefinitions& defs) {
         build_ranges(registry->ranges);
     float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
 
-    auto add_family = [&](Family family, const std::vector<std::string>& names, float size) -> ImFont* {
+    auto add_family = [&](Family family, const std::vector<std::string>& names, float size,
+                          float pixel_size = 0) -> ImFont* {
         auto has_data = [&](const std::string& name) {
             auto it = defs.data.find(name);
             return it != defs.data.end() && it->second && !it->second->empty();
@@ -103,8 +174,11 @@ void install_fonts(const FontDefinitions& defs) {
             // their atlas space stays small.
             static const ImWchar basic_latin[] = {0x0020, 0x007E, 0};
             config.GlyphRanges = size > large_size ? basic_latin : registry->ranges.Data;
+            if (family == Family::TypedText)
+                config.GlyphRanges = registry->ranges.Data; // any letter may be typed, at any size
             ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
-                                                        static_cast<int>(bytes->size()), size * p, &config);
+                                                        static_cast<int>(bytes->size()),
+                                                        pixel_size > 0 ? pixel_size : size * p, &config);
             if (!font)
                 font = added;
         }
@@ -118,13 +192,31 @@ void install_fonts(const FontDefinitions& defs) {
             add_family(Family::Proportional, defs.proportional, size);
     for (float size : baked_font_sizes(Family::Bold))
         add_family(Family::Bold, defs.bold.empty() ? defs.proportional : defs.bold, size);
+    // Typed text: its one face at em sizes, or the proportional family when it has no file.
+    std::unique_ptr<FaceMetrics> typed;
+    if (defs.typed_text.size() == 1) {
+        auto it = defs.data.find(defs.typed_text.front());
+        if (it != defs.data.end() && it->second && !it->second->empty()) {
+            typed = std::make_unique<FaceMetrics>(*it->second);
+            if (!typed->valid())
+                typed.reset();
+        }
+    }
+    if (typed)
+        for (float size : baked_font_sizes(Family::TypedText))
+            add_family(Family::TypedText, defs.typed_text, size, typed->size_for_em(size * p));
     atlas->Build();
+    if (typed)
+        for (auto& [size, font] : registry->fonts[Family::TypedText])
+            use_exact_metrics(font, *typed, size * p);
     ImGui::GetIO().FontGlobalScale = 1.0f / p;
     registry->dirty = true;
 }
 
 FontChoice choose_font(const FontRegistry& registry, Family family, float size) {
     auto it = registry.fonts.find(family);
+    if (family == Family::TypedText && (it == registry.fonts.end() || it->second.empty()))
+        it = registry.fonts.find(Family::Proportional);
     if (it == registry.fonts.end() || it->second.empty())
         return {};
     // The smallest baked size at or above the request: scaling down keeps glyphs sharp.

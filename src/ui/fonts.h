@@ -20,6 +20,7 @@ struct FontDefinitions {
     std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> data; // name → whole file
     std::vector<std::string> proportional;                                         // names, in fallback order
     std::vector<std::string> bold;
+    std::vector<std::string> typed_text; // one name; the proportional family stands in without it
 };
 
 // The fonts of the shared atlas, reachable from every ImGui context that uses it (io.UserData).
@@ -44,7 +45,8 @@ FontRegistry* current_font_registry();
 // Without a registry attached to the context nothing is installed.
 void install_fonts(const FontDefinitions& defs);
 
-// The baked font nearest to `size` points in `family` (the bigger one on a tie), or none.
+// The baked font nearest to `size` points in `family` (the bigger one on a tie), or none; for
+// typed text without its face, the proportional family's.
 struct FontChoice {
     ImFont* font = nullptr;
     float scale = 1; // size / baked size

@@ -10,7 +10,10 @@ struct ImFont;
 
 namespace orvi::ui {
 
-enum class Family : std::uint8_t { Proportional, Bold };
+// TypedText is the face that typed text in an edited PDF is set in, and its sizes are em sizes as
+// in a PDF (the others' are the toolkit's: ascent plus descent), so that what the viewer shows is
+// what the copy will hold.
+enum class Family : std::uint8_t { Proportional, Bold, TypedText };
 enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
 
 // Family and size (points) of a text style: small 11, body 13.5, button 13, heading bold 18, monospace 13.

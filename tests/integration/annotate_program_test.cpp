@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -65,6 +67,31 @@ bool colour_around(const WindowPicture& p, int px, int py, Rgb colour, int reach
                 return true;
         }
     return false;
+}
+
+// The box of the text's ink (pixels where the red mark colour covers at least about half of the
+// white page) within [left, right) × [top, bottom), as left, top, right, bottom; none without ink.
+std::optional<std::array<int, 4>> ink_box(const WindowPicture& p, int left, int top, int right, int bottom) {
+    std::optional<std::array<int, 4>> box;
+    for (int py = std::max(top, 0); py < std::min(bottom, p.height); ++py)
+        for (int px = std::max(left, 0); px < std::min(right, p.width); ++px) {
+            Rgb c = p.at(px, py);
+            if (c.g >= 140 || c.r < 150)
+                continue;
+            if (!box)
+                box = std::array<int, 4>{px, py, px, py};
+            (*box)[0] = std::min((*box)[0], px);
+            (*box)[1] = std::min((*box)[1], py);
+            (*box)[2] = std::max((*box)[2], px);
+            (*box)[3] = std::max((*box)[3], py);
+        }
+    return box;
+}
+
+std::string describe_box(const std::optional<std::array<int, 4>>& box) {
+    if (!box)
+        return "no ink";
+    return fmt::format("({}, {}) to ({}, {})", (*box)[0], (*box)[1], (*box)[2], (*box)[3]);
 }
 
 // Whether the two pictures differ anywhere in the rectangle [left, right) × [top, bottom).
@@ -284,6 +311,15 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         scaled(30s)))
         << "the placed text is not drawn";
 
+    // Where the placed text shows on the page, relative to the page's top left corner.
+    WindowPicture placed_picture = picture("text-placed");
+    const int text_left = window_x(text_spot) - 10, text_top = window_y(text_spot) - 10;
+    const int text_right = page_left + page_width, text_bottom = window_y({0, 0.55});
+    auto shown_ink = ink_box(placed_picture, text_left, text_top, text_right, text_bottom);
+    ASSERT_TRUE(shown_ink) << "no ink of the placed text";
+    for (int i = 0; i < 4; ++i)
+        (*shown_ink)[i] -= i % 2 == 0 ? page_left : page_top;
+
     click_in_viewer(save_at.first, save_at.second);
 
     std::filesystem::path copy = home / "trắng (đã sửa).pdf";
@@ -332,6 +368,21 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         EXPECT_TRUE(near(page->at(px, py), white, 0))
             << describe(page->at(px, py)) << " at (" << px << ", " << py << ")";
     }
+
+    // The copy's page at the size the viewer showed it: the text lies where it was shown and is as
+    // large, to a pixel or two (the two rasterisers round glyph edges each their own way).
+    auto at_screen_size = artefact_path("annotate-saved-page1-screen");
+    render = run({"pdftoppm", "-scale-to-x", std::to_string(page_width), "-scale-to-y", std::to_string(page_height),
+                  "-f", "1", "-l", "1", "-singlefile", copy.string(), at_screen_size.string()});
+    ASSERT_EQ(render.exit_code, 0) << render.err;
+    auto screen_page = read_ppm(at_screen_size.string() + ".ppm");
+    ASSERT_TRUE(screen_page) << "no page picture at the screen's size";
+    auto copy_ink = ink_box(*screen_page, text_left - page_left, text_top - page_top, text_right - page_left,
+                            text_bottom - page_top);
+    ASSERT_TRUE(copy_ink) << "no ink of the text in the copy";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR((*copy_ink)[i], (*shown_ink)[i], 2)
+            << "shown " << describe_box(shown_ink) << ", in the copy " << describe_box(copy_ink);
 
     EXPECT_EQ(file_bytes(source), source_bytes) << "the source changed";
     EXPECT_TRUE(island->running()) << island->err();
