@@ -1,6 +1,8 @@
 // The PDF jobs on an outside file: merge, split and compress read it as the tools panel's jobs
-// do and write their outputs into a private folder, which is emptied after every input.
+// do and write their outputs into a private folder, which is emptied after every input. The same
+// bytes go through the JPEG walks that decide whether "Ảnh sang PDF" embeds a file unchanged.
 
+#include "docs/images_to_pdf.h"
 #include "docs/pdf_jobs.h"
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -27,6 +30,10 @@ fs::path work_dir() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    (void)orvi::jpeg_passthrough_components(bytes);
+    (void)orvi::jpeg_scans_complete(bytes);
+
     static const fs::path dir = work_dir();
     fs::path input = dir / "input.pdf";
     {

@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("fuzz", reinterpret_cast<const char*>(data), size);
         for (const orvi::SignatureCheck& check : orvi::check_pdf_signatures(pdf, bytes)) {
-            if (check.verified && check.detail == "ByteRange không hợp lệ")
+            // Only a signature over the whole revision but its /Contents can verify.
+            if (check.verified && (check.detail == "ByteRange không hợp lệ" ||
+                                   check.detail.starts_with("chữ ký không phủ cả file") ||
+                                   check.detail.starts_with("không đọc được chữ ký")))
                 std::abort();
         }
     } catch (const std::exception&) {

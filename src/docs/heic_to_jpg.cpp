@@ -25,6 +25,8 @@ using vips::VImage;
 namespace {
 
 constexpr int heic_quality = 95;
+// Not "HEIF": a row whose text names HEIF offers the HEIF extension.
+constexpr std::string_view not_heif_text = "file không phải ảnh HEIC";
 
 struct ExifFree {
     void operator()(ExifData* data) const { exif_data_unref(data); }
@@ -104,8 +106,11 @@ void keep_modification_time(const fs::path& source, const fs::path& output) {
 std::expected<Converted, std::string> convert_one(const fs::path& path) {
     sys::InputResult read = sys::read_input_file(path, max_job_input_bytes);
     if (read.outcome != sys::InputOutcome::Read)
-        return std::unexpected(sys::input_failure_reason(read));
+        return std::unexpected(failure_of_file(path, sys::input_failure_reason(read)));
     const std::string& file = read.bytes;
+    // A JPEG (or anything else) named .heic needs no codec: installing one would not help.
+    if (!is_heif_container(file))
+        return std::unexpected(failure_of_file(path, not_heif_text));
     if (!heif_decoder_present() || !is_heif(file))
         return std::unexpected(std::string(heif_missing_text));
 

@@ -99,9 +99,7 @@ std::expected<PixelBuffer, std::string> encode_jpeg(const VImage& image, int qua
 }
 
 std::expected<Converted, std::string> convert_one(const fs::path& path, DocTool tool) {
-    auto fail = [&](const std::string& text) {
-        return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), text));
-    };
+    auto fail = [&](const std::string& text) { return std::unexpected(failure_of_file(path, text)); };
     // Read as one regular file (never a device or a pipe that could block the job); the bytes stay
     // alive while the pipeline decodes them.
     sys::InputResult read = sys::read_input_file(path, max_job_input_bytes);

@@ -9,6 +9,14 @@ namespace orvi {
 namespace fs = std::filesystem;
 using vips::VImage;
 
+namespace {
+
+// The loaders' complaints about damaged files (libpng warns once per bad row, hundreds of lines
+// for one truncated PNG): a damaged image fails its job with the library's error text instead.
+void drop_library_warning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+} // namespace
+
 void ensure_image_library() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -18,6 +26,7 @@ void ensure_image_library() {
         // Jobs read files that the user may change between runs: a cached result would be stale,
         // and a cached decoded photo would stay in memory after its job.
         vips_cache_set_max(0);
+        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, drop_library_warning, nullptr);
     });
 }
 
@@ -75,8 +84,11 @@ std::expected<VImage, std::string> open_image_buffer(std::string_view bytes, Acc
     if (is_magick(loader) && !magick_allowed(bytes))
         return std::unexpected(std::string(unknown_format_text));
     try {
-        return checked(VImage::new_from_buffer(bytes.data(), bytes.size(), "",
-                                               VImage::option()->set("access", access_of(access))));
+        // By default the loaders fill what a truncated or damaged file lacks with grey or black and
+        // go on; such an image is a failure here, with the loader's text.
+        return checked(VImage::new_from_buffer(
+            bytes.data(), bytes.size(), "",
+            VImage::option()->set("access", access_of(access))->set("fail_on", VIPS_FAIL_ON_TRUNCATED)));
     } catch (const vips::VError& e) {
         return std::unexpected(image_error_text(e));
     }

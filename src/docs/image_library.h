@@ -36,7 +36,8 @@ std::string image_error_text(std::string_view text);
 enum class Access { Random, Sequential };
 
 // Opens an image held in memory (header only; pixels are decoded when used, and the bytes must
-// outlive the image), its format recognised from the content. Refused: bytes no loader knows,
+// outlive the image), its format recognised from the content. Decoding a truncated or damaged
+// file fails instead of filling in what is missing. Refused: bytes no loader knows,
 // formats that only ImageMagick reads other than BMP (ImageMagick would otherwise run on anything
 // that is not an image), and images over max_image_pixels. The error is the library's text.
 std::expected<vips::VImage, std::string> open_image_buffer(std::string_view bytes, Access access);

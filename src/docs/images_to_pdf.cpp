@@ -44,6 +44,54 @@ std::optional<int> jpeg_passthrough_components(std::string_view bytes) {
     }
 }
 
+bool jpeg_scans_complete(std::string_view bytes) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t size = bytes.size();
+    if (size < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return false;
+    std::size_t p = 2;
+    bool scanned = false;
+    while (p + 1 < size) {
+        if (at(p) != 0xFF)
+            return false;
+        unsigned char marker = at(p + 1);
+        if (marker == 0xFF) { // a fill byte before the marker
+            ++p;
+            continue;
+        }
+        if (marker == 0xD9)
+            return scanned;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a length
+            p += 2;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0xD8 || p + 3 >= size)
+            return false;
+        std::size_t length = (static_cast<std::size_t>(at(p + 2)) << 8) | at(p + 3);
+        if (length < 2 || length > size - p - 2)
+            return false;
+        p += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        // The entropy-coded data of the scan runs to the next marker that is neither a stuffed
+        // zero nor a restart marker.
+        while (true) {
+            p = bytes.find('\xFF', p);
+            if (p == std::string_view::npos || p + 1 >= size)
+                return false;
+            unsigned char next = at(p + 1);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                p += 2;
+            else if (next == 0xFF)
+                ++p;
+            else
+                break;
+        }
+        scanned = true;
+    }
+    return false;
+}
+
 ImagePlacement image_placement(std::uint32_t w, std::uint32_t h) {
     ImagePlacement placement{};
     bool landscape = w > h;
@@ -90,7 +138,9 @@ private:
 };
 
 std::expected<std::uint32_t, std::string> PageBuilder::add(const fs::path& path, std::string_view bytes) {
-    if (auto components = jpeg_passthrough_components(bytes))
+    // A JPEG cut short would go into the PDF as it is, and readers would show its lower part
+    // grey: only a complete one passes through, any other is decoded, which names the damage.
+    if (auto components = jpeg_passthrough_components(bytes); components && jpeg_scans_complete(bytes))
         return add_jpeg(bytes, *components);
     return add_decoded(path, bytes);
 }
@@ -111,9 +161,7 @@ std::expected<std::uint32_t, std::string> PageBuilder::add_jpeg(std::string_view
 
 std::expected<std::uint32_t, std::string> PageBuilder::add_decoded(const fs::path& path,
                                                                    std::string_view bytes) {
-    auto fail = [&](const std::string& text) {
-        return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), text));
-    };
+    auto fail = [&](const std::string& text) { return std::unexpected(failure_of_file(path, text)); };
     auto image = open_image_buffer(bytes, Access::Sequential);
     if (!image)
         return fail(image.error());
@@ -201,7 +249,7 @@ JobOutcome job_images_to_pdf(const std::vector<fs::path>& images) {
     for (const fs::path& path : images) {
         sys::InputResult read = sys::read_input_file(path, max_job_input_bytes);
         if (read.outcome != sys::InputOutcome::Read)
-            return std::unexpected(sys::input_failure_reason(read));
+            return std::unexpected(failure_of_file(path, sys::input_failure_reason(read)));
         auto page = pages.add(path, read.bytes);
         if (!page)
             return std::unexpected(page.error());

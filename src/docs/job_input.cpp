@@ -11,6 +11,10 @@ std::string unreadable_text(const std::filesystem::path& path, std::string_view 
     return fmt::format("Không đọc được {}: {}", path_to_utf8(path), reason);
 }
 
+std::string failure_of_file(const std::filesystem::path& path, std::string_view text) {
+    return fmt::format("{}: {}", path_to_utf8(path), text);
+}
+
 std::expected<std::shared_ptr<const std::string>, std::string>
 read_job_input(const std::filesystem::path& path, std::uint64_t max_bytes) {
     sys::InputResult read = sys::read_input_file(path, max_bytes);

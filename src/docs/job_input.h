@@ -19,6 +19,9 @@ inline constexpr std::uint64_t max_job_input_bytes = (std::uint64_t{1} << 31) - 
 // "Không đọc được {path}: {reason}", the path shown as UTF-8 text.
 std::string unreadable_text(const std::filesystem::path& path, std::string_view reason);
 
+// "{path}: {text}": a failure of one file of a batch, which the text alone would not name.
+std::string failure_of_file(const std::filesystem::path& path, std::string_view text);
+
 // The whole file, read without waiting on anything that is not a regular file. The error is
 // unreadable_text with the system's message, or with the reason that the path is not a regular
 // file or is too large to read into memory.

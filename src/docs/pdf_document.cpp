@@ -3,6 +3,7 @@
 #include "base/fs_path.h"
 #include "docs/job_input.h"
 #include "docs/pdf_limits.h"
+#include "pdfsig/pdf_damage.h"
 
 #include <fmt/format.h>
 #include <qpdf/Buffer.hh>
@@ -40,14 +41,8 @@ public:
 } // namespace
 
 std::string pdf_error_reason(const std::exception& e) {
-    if (const auto* qpdf = dynamic_cast<const QPDFExc*>(&e)) {
-        std::string context = qpdf->getObject();
-        if (qpdf->getFilePosition() != 0)
-            context += fmt::format("{}offset {}", context.empty() ? "" : ", ", qpdf->getFilePosition());
-        if (context.empty())
-            return qpdf->getMessageDetail();
-        return fmt::format("{}: {}", context, qpdf->getMessageDetail());
-    }
+    if (const auto* qpdf = dynamic_cast<const QPDFExc*>(&e))
+        return qpdf_message(*qpdf);
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return "không đủ bộ nhớ";
     return e.what();

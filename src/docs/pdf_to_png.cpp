@@ -6,6 +6,7 @@
 #include "docs/job_input.h"
 #include "docs/output_path.h"
 #include "docs/pdf_document.h"
+#include "docs/poppler_messages.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
@@ -52,12 +53,7 @@ std::string page_image_file_name(std::string_view stem, std::size_t i, std::size
 namespace {
 
 constexpr std::string_view password_text = "PDF có mật khẩu, chưa hỗ trợ";
-
-void quiet_poppler() {
-    static std::once_flag once;
-    std::call_once(once,
-                   [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
+constexpr std::string_view no_pages_text = "PDF không có trang nào";
 
 // Pages are rendered by a few workers, each with a document of its own over the same bytes
 // (a poppler document is used by one thread at a time).
@@ -184,8 +180,9 @@ JobOutcome job_pdf_to_png(const fs::path& pdf) {
     if (read.outcome == sys::InputOutcome::TooLarge)
         return std::unexpected(fmt::format("Không đọc được {}: file quá lớn", path_to_utf8(pdf)));
     if (read.outcome != sys::InputOutcome::Read)
-        return std::unexpected(sys::input_failure_reason(read));
+        return std::unexpected(failure_of_file(pdf, sys::input_failure_reason(read)));
 
+    (void)take_poppler_message();
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(read.bytes.data(), static_cast<int>(read.bytes.size())));
     if (!document) {
@@ -199,6 +196,12 @@ JobOutcome job_pdf_to_png(const fs::path& pdf) {
         return std::unexpected(std::string(password_text));
     auto pages = static_cast<std::size_t>(std::max(0, document->pages()));
     document.reset();
+    if (pages == 0) {
+        // No page poppler can reach (none at all, or a page count it refuses): nothing to render,
+        // and no folder to leave behind.
+        std::string reason = take_poppler_message();
+        return std::unexpected(unreadable_text(pdf, reason.empty() ? no_pages_text : reason));
+    }
 
     std::string stem = file_stem_or_default(pdf);
     auto folder = create_unique_output(parent_dir_or_dot(pdf), fmt::format("{} (ảnh)", stem), "");
@@ -208,8 +211,12 @@ JobOutcome job_pdf_to_png(const fs::path& pdf) {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     auto workers = static_cast<unsigned>(std::min<std::size_t>({pages, cores, 4}));
     PageRendering rendering(pdf, read.bytes, *folder, stem, pages);
-    if (auto rendered = rendering.run(std::max(1u, workers)); !rendered)
+    if (auto rendered = rendering.run(std::max(1u, workers)); !rendered) {
+        // Pages already written stay; a folder that got none goes (remove takes only an empty one).
+        std::error_code ec;
+        fs::remove(*folder, ec);
         return std::unexpected(rendered.error());
+    }
     return JobSuccess{*folder, fmt::format("{} ảnh PNG (~150 DPI)", pages)};
 }
 

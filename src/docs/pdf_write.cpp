@@ -1,11 +1,13 @@
 #include "docs/pdf_write.h"
 
 #include "docs/pdf_document.h"
+#include "pdfsig/pdf_damage.h"
 #include "sys/files.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <optional>
 #include <stdexcept>
 
 namespace orvi {
@@ -28,6 +30,16 @@ private:
     sys::OutputFile& m_file;
 };
 
+// The first object the writer wrote as null because the object model could not read it (nested
+// too deep, broken beyond repair): the file would lose that page or font without a word.
+std::optional<std::string> unreadable_object_written(QPDF& pdf, QPDFWriter& writer) {
+    for (const auto& [og, reason] : damaged_objects(pdf.getWarnings())) {
+        if (writer.getRenumberedObjGen(og).getObj() != 0 && pdf.getObject(og).isNull())
+            return reason;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
@@ -49,6 +61,8 @@ std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesy
         if (!options.force_version.empty())
             writer.forcePDFVersion(options.force_version);
         writer.write();
+        if (auto unreadable = unreadable_object_written(pdf, writer))
+            return std::unexpected(*unreadable);
     } catch (const std::exception& e) {
         return std::unexpected(pdf_error_reason(e));
     }

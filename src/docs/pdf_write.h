@@ -30,7 +30,8 @@ struct PdfWriteOptions {
 
 // Writes the objects reachable from the trailer, renumbered, with object streams, at zlib's best
 // level, into `path` through a checked output (job_output.h: synced, size and close checked).
-// The path is used as it is (native bytes). The error is the object model's or the system's message.
+// The path is used as it is (native bytes). The error is the object model's or the system's message;
+// an object that the model could not read, and that would be written as null, is an error too.
 std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
                                                     const PdfWriteOptions& options = {});
 

@@ -21,7 +21,7 @@ JobOutcome job_check_signatures(const std::filesystem::path& pdf_path) {
     // Only a regular file is read (a FIFO would hold the job for ever), within the jobs' size limit.
     sys::InputResult read = sys::read_input_file(pdf_path, max_job_input_bytes);
     if (read.outcome != sys::InputOutcome::Read)
-        return std::unexpected(sys::input_failure_reason(read));
+        return std::unexpected(failure_of_file(pdf_path, sys::input_failure_reason(read)));
     const std::string& bytes = read.bytes;
     std::span<const unsigned char> file(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 

@@ -6,6 +6,7 @@
 #include "docs/job_output.h"
 #include "docs/output_path.h"
 #include "docs/pdf_document.h"
+#include "docs/poppler_messages.h"
 #include "docs/zip_writer.h"
 
 #include <fmt/format.h>
@@ -14,7 +15,6 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <memory>
-#include <mutex>
 
 namespace orvi {
 
@@ -77,14 +77,9 @@ bool has_visible_text(const std::string& text) {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-void silence_poppler() {
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
-
 // Each page's text from poppler; a page it cannot give comes out empty.
 std::vector<std::string> page_texts_of(const std::string& bytes, std::size_t page_count) {
-    silence_poppler();
+    quiet_poppler();
     std::vector<std::string> texts(page_count);
     // Read once by the job: the size is within max_job_input_bytes, which fits poppler's int.
     std::unique_ptr<poppler::document> doc(

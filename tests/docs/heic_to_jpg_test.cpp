@@ -38,14 +38,15 @@ void expect_upright(const fs::path& jpg) {
 TEST(HeicToJpg, PhotosStoredSidewaysComeOutUprightOnce) {
     TempDir dir;
     // Turned by the container alone, by EXIF alone, and by both saying the same turn (as phones
-    // write them): each must be turned exactly once.
+    // write them): each must be turned exactly once. A turn stored on the thumbnail alone is the
+    // thumbnail's: the photo itself is still turned by its EXIF orientation.
     struct Case {
         const char* name;
-        int container, exif;
-    } cases[] = {{"container", 6, 0}, {"exif", 1, 6}, {"both", 6, 6}};
+        int container, exif, thumbnail;
+    } cases[] = {{"container", 6, 0, 0}, {"exif", 1, 6, 0}, {"thumbnail", 1, 6, 6}, {"both", 6, 6, 6}};
     std::vector<fs::path> photos;
     for (const Case& c : cases) {
-        testing::write_sideways_heic(dir / fmt::format("{}.heic", c.name), c.container, c.exif);
+        testing::write_sideways_heic(dir / fmt::format("{}.heic", c.name), c.container, c.exif, c.thumbnail);
         photos.push_back(dir / fmt::format("{}.heic", c.name));
     }
     auto outcome = convert_heic_to_jpg(photos);
@@ -58,7 +59,7 @@ TEST(HeicToJpg, PhotosStoredSidewaysComeOutUprightOnce) {
             << "no orientation left to apply again";
     }
     EXPECT_EQ(outcome->output, dir / "both.jpg");
-    EXPECT_TRUE(outcome->message.starts_with("3 ảnh · JPG chất lượng 95% · ")) << outcome->message;
+    EXPECT_TRUE(outcome->message.starts_with("4 ảnh · JPG chất lượng 95% · ")) << outcome->message;
     EXPECT_NE(outcome->message.find(" → "), std::string::npos);
 }
 
@@ -96,11 +97,21 @@ TEST(HeicToJpg, APhotoWithAColourProfileIsConvertedToSrgb) {
 TEST(HeicToJpg, FailuresNameTheirCause) {
     TempDir dir;
     EXPECT_EQ(job_heic_to_jpg({}).error(), "không có ảnh");
-    EXPECT_EQ(job_heic_to_jpg({dir / "gone.heic"}).error(), "No such file or directory");
+    EXPECT_EQ(job_heic_to_jpg({dir / "gone.heic"}).error(),
+              (dir / "gone.heic").string() + ": No such file or directory");
 
-    // A file no HEIF decoder reads gets the text that makes its row offer the HEIF extension.
+    // A file that is not HEIF at all is no missing codec's fault: its own text, which names the
+    // file and not HEIF (a row naming HEIF offers the HEIF extension).
     testing::write_file(dir / "fake.heic", "plain text, no photo");
-    EXPECT_EQ(job_heic_to_jpg({dir / "fake.heic"}).error(), heif_missing_text);
+    testing::write_image(dir / "photo.jpg", 8, 8, 3,
+                         [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 90; });
+    fs::rename(dir / "photo.jpg", dir / "photo.heic");
+    for (const char* name : {"fake.heic", "photo.heic"}) {
+        auto outcome = job_heic_to_jpg({dir / name});
+        ASSERT_FALSE(outcome) << name;
+        EXPECT_EQ(outcome.error(), (dir / name).string() + ": file không phải ảnh HEIC");
+        EXPECT_EQ(outcome.error().find("HEIF"), std::string::npos);
+    }
 
     // A HEIF file cut short: the decoder takes it, its pixels cannot be decoded.
     testing::write_sideways_heic(dir / "whole.heic", 1, 0);
@@ -123,6 +134,13 @@ TEST(HeifContainer, FindsRotationAndMirrorAndSurvivesDamage) {
     EXPECT_FALSE(heif_has_transform(plain));
     EXPECT_TRUE(heif_has_transform(turned));
     EXPECT_TRUE(heif_has_transform(testing::read_file(dir / "mirrored.heic")));
+    // The thumbnail's own rotation is not the photo's.
+    testing::write_sideways_heic(dir / "thumbnail.heic", 1, 6, 6);
+    std::string thumbnail = testing::read_file(dir / "thumbnail.heic");
+    ASSERT_NE(thumbnail.find("irot"), std::string::npos) << "the fixture holds a rotation";
+    EXPECT_FALSE(heif_has_transform(thumbnail));
+    EXPECT_TRUE(is_heif_container(plain));
+    EXPECT_FALSE(is_heif_container(testing::read_file(dir / "thumbnail.heic").substr(8)));
     // Every cut of the file, and boxes claiming sizes beyond it, end the search without a fault.
     for (std::size_t n = 0; n < turned.size(); n += 7)
         (void)heif_has_transform(std::string_view(turned).substr(0, n));

@@ -9,6 +9,7 @@
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_limits.h"
 #include "docs/pdf_to_png.h"
+#include "docs/signature_job.h"
 #include "docs/word_document.h"
 
 #include "docs/pdf_fixtures.h"
@@ -64,8 +65,8 @@ TEST(HostileInput, OnlySpecialFilesAreRefusedAtOnce) {
     EXPECT_EQ(entries_in(dir.path()), 3u) << "no job leaves an output behind";
 }
 
-// The jobs that decode images or render pages read their inputs the same way; their texts show
-// the reason alone, or after the path for the image conversions.
+// The jobs that decode images, render pages or check signatures read their inputs the same way;
+// their texts show the reason after the path, which names the file in a batch.
 TEST(HostileInput, ImageAndPageJobsRefuseSpecialFilesAtOnce) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
@@ -75,19 +76,18 @@ TEST(HostileInput, ImageAndPageJobsRefuseSpecialFilesAtOnce) {
     const struct {
         const char* name;
         std::function<JobOutcome(const fs::path&)> run;
-        bool path_shown;
     } jobs[] = {
-        {"heic", [](const fs::path& p) { return job_heic_to_jpg({p}); }, false},
-        {"png", [](const fs::path& p) { return job_convert_images({p}, tool_images_to_png); }, true},
-        {"images to pdf", [](const fs::path& p) { return job_images_to_pdf({p}); }, false},
-        {"pdf to png", [](const fs::path& p) { return job_pdf_to_png(p); }, false},
+        {"heic", [](const fs::path& p) { return job_heic_to_jpg({p}); }},
+        {"png", [](const fs::path& p) { return job_convert_images({p}, tool_images_to_png); }},
+        {"images to pdf", [](const fs::path& p) { return job_images_to_pdf({p}); }},
+        {"pdf to png", [](const fs::path& p) { return job_pdf_to_png(p); }},
+        {"signatures", [](const fs::path& p) { return job_check_signatures(p); }},
     };
     for (const char* name : {"fifo.png", "folder.png", "device.png"})
         for (const auto& job : jobs) {
             auto result = job.run(dir / name);
             ASSERT_FALSE(result) << name << " " << job.name;
-            EXPECT_EQ(result.error(), job.path_shown ? (dir / name).string() + ": " + reason : reason)
-                << job.name;
+            EXPECT_EQ(result.error(), (dir / name).string() + ": " + reason) << job.name;
         }
     EXPECT_EQ(entries_in(dir.path()), 3u) << "no job leaves an output behind";
 }
@@ -202,6 +202,27 @@ TEST(HostileInput, LongReferenceChainsAndDeepNestingEndCleanly) {
         if (!result) {
             EXPECT_FALSE(result.error().empty()) << job.name;
         }
+    }
+}
+
+// The object model cannot read a page nested deeper than its limit and puts null in its place;
+// a compressed copy without that page is no success.
+TEST(HostileInput, CompressFailsOnAPageTheModelCouldNotRead) {
+    TempDir dir;
+    fs::path nested = dir / "nested.pdf";
+    testing::write_file(nested, testing::nested_array_pdf(100'000));
+    auto compressed = job_compress_pdf(nested);
+    ASSERT_FALSE(compressed) << compressed->message;
+    EXPECT_NE(compressed.error().find("object 3 0"), std::string::npos) << compressed.error();
+    EXPECT_NE(compressed.error().find("deeply nested"), std::string::npos) << compressed.error();
+    EXPECT_EQ(entries_in(dir.path()), 1u) << "the copy is removed";
+    // Within the limit the same page is read and written whole.
+    testing::write_file(nested, testing::nested_array_pdf(400));
+    auto shallow = job_compress_pdf(nested);
+    if (shallow) {
+        EXPECT_EQ(testing::pdfinfo_pages(shallow->output), 2);
+    } else {
+        EXPECT_EQ(shallow.error(), "File đã tối ưu, không giảm thêm được");
     }
 }
 

@@ -4,8 +4,11 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <iterator>
 
 namespace orvi {
 namespace {
@@ -185,6 +188,31 @@ TEST(ConvertImages, StopsAtTheFirstImageThatCannotBeDecodedKeepingEarlierOutputs
     auto script = convert_images({dir / "script.png"}, tool_images_to_png);
     ASSERT_FALSE(script);
     EXPECT_FALSE(fs::exists(dir / "script (1).png"));
+}
+
+// A file cut short decodes, by the library's default, with its lower part filled in: each tool
+// fails on it with the library's text instead, writes nothing, and keeps the library's warnings
+// (hundreds of lines for one PNG) out of the terminal.
+TEST(ConvertImages, ATruncatedImageFailsWithTheLibrarysTextAndWritesNothing) {
+    TempDir dir;
+    const char* names[] = {"cut.jpg", "cut.png", "cut.gif"};
+    for (const char* name : names)
+        testing::write_cut_image(dir / name);
+    for (DocTool tool : {tool_compress_images, tool_images_to_png, tool_images_to_jpg}) {
+        for (const char* name : names) {
+            SCOPED_TRACE(fmt::format("tool {} on {}", static_cast<int>(tool), name));
+            ::testing::internal::CaptureStderr();
+            auto outcome = job_convert_images({dir / name}, tool);
+            std::string terminal = ::testing::internal::GetCapturedStderr();
+            ASSERT_FALSE(outcome) << outcome->message;
+            std::string prefix = (dir / name).string() + ": ";
+            EXPECT_TRUE(outcome.error().starts_with(prefix)) << outcome.error();
+            EXPECT_GT(outcome.error().size(), prefix.size());
+            EXPECT_EQ(terminal, "");
+        }
+    }
+    std::size_t entries = static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+    EXPECT_EQ(entries, std::size(names)) << "no output beside the inputs";
 }
 
 // A PNG whose header claims w × h pixels over the data of a 1 × 1 image.

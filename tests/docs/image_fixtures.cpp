@@ -1,6 +1,7 @@
 #include "docs/image_fixtures.h"
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -39,6 +40,23 @@ void write_image(const fs::path& path, int w, int h, int bands,
     image.write_to_file((path.string() + options).c_str());
 }
 
+void write_cut_image(const fs::path& path) {
+    fs::path whole = path;
+    whole.replace_filename("whole-" + path.filename().string());
+    write_image(whole, 200, 200, 3, [](int x, int y, std::uint8_t* p) {
+        std::uint32_t v =
+            (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 2246822519u);
+        v ^= v >> 13;
+        v *= 3266489917u;
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p[2] = static_cast<std::uint8_t>(v >> 16);
+    });
+    std::string bytes = read_file(whole);
+    fs::remove(whole);
+    write_file(path, bytes.substr(0, bytes.size() / 2));
+}
+
 Pixels read_pixels(const fs::path& path) {
     start_vips();
     VImage image = VImage::new_from_file(path.c_str());
@@ -55,7 +73,8 @@ Pixels read_pixels(const fs::path& path) {
     return pixels;
 }
 
-void write_sideways_heic(const fs::path& path, int container_orientation, int exif_orientation) {
+void write_sideways_heic(const fs::path& path, int container_orientation, int exif_orientation,
+                         int thumbnail_orientation) {
     const int w = 64, h = 32;
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -86,6 +105,18 @@ void write_sideways_heic(const fs::path& path, int container_orientation, int ex
                                0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<std::uint8_t>(exif_orientation),
                                0,    0,    0, 0,  0, 0};
         ASSERT_EQ(heif_context_add_exif_metadata(context, handle, exif, sizeof exif).code, heif_error_Ok);
+    }
+    if (thumbnail_orientation != 0) {
+        // The thumbnail is its own item, with its own rotation and mirror properties.
+        heif_encoding_options* thumbnail_options = heif_encoding_options_alloc();
+        thumbnail_options->image_orientation = static_cast<enum heif_orientation>(thumbnail_orientation);
+        heif_image_handle* thumbnail = nullptr;
+        ASSERT_EQ(
+            heif_context_encode_thumbnail(context, image, handle, encoder, thumbnail_options, 16, &thumbnail)
+                .code,
+            heif_error_Ok);
+        heif_image_handle_release(thumbnail);
+        heif_encoding_options_free(thumbnail_options);
     }
     ASSERT_EQ(heif_context_write_to_file(context, path.c_str()).code, heif_error_Ok);
     heif_image_handle_release(handle);

@@ -23,13 +23,19 @@ void write_image(const std::filesystem::path& path, int w, int h, int bands,
                  const std::function<void(int x, int y, std::uint8_t* pixel)>& fill,
                  const std::string& options = "");
 
+// A 200 × 200 RGB image of noise (no codec shrinks it much) in the format of the path's extension,
+// cut to the first half of its bytes, as a download broken off midway leaves it.
+void write_cut_image(const std::filesystem::path& path);
+
 // The file decoded to 8 bits in its own bands, stored orientation.
 Pixels read_pixels(const std::filesystem::path& path);
 
 // A HEIC photo stored sideways: 64 × 32 pixels, the left quarter red and the rest blue, so that
 // upright (turned 90° clockwise) it is 32 × 64 with red on top. `heif_orientation` goes into the
-// container as its rotation and mirror (1: none); `exif_orientation` into an EXIF block (0: none).
-void write_sideways_heic(const std::filesystem::path& path, int heif_orientation, int exif_orientation);
+// container as its rotation and mirror (1: none); `exif_orientation` into an EXIF block (0: none);
+// `thumbnail_orientation` into the rotation and mirror of a thumbnail (0: no thumbnail).
+void write_sideways_heic(const std::filesystem::path& path, int heif_orientation, int exif_orientation,
+                         int thumbnail_orientation = 0);
 
 // A colour profile of a wide-gamut RGB space (the ProPhoto primaries, gamma 1.8), made by lcms2.
 std::string wide_gamut_icc_profile();

@@ -72,6 +72,43 @@ TEST(JpegPassthrough, WalksTheMarkerSegmentsToTheFrameHeader) {
     EXPECT_EQ(jpeg_passthrough_components(jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF})), std::nullopt);
 }
 
+TEST(JpegPassthrough, OnlyAJpegWholeUpToItsEndMarkerPassesThrough) {
+    TempDir dir;
+    write_image(dir / "baseline.jpg", 64, 48, 3, gradient);
+    write_image(dir / "progressive.jpg", 64, 48, 3, gradient, "[interlace]");
+    write_image(dir / "restarts.jpg", 64, 48, 3, gradient, "[restart_interval=1]");
+    for (const char* name : {"baseline.jpg", "progressive.jpg", "restarts.jpg"}) {
+        std::string whole = testing::read_file(dir / name);
+        EXPECT_TRUE(jpeg_scans_complete(whole)) << name;
+        EXPECT_TRUE(jpeg_scans_complete(whole + "trailing bytes"))
+            << name << ": what follows the end is not read";
+        EXPECT_FALSE(jpeg_scans_complete(whole.substr(0, whole.size() - 2))) << name << ": no end marker";
+        EXPECT_FALSE(jpeg_scans_complete(whole.substr(0, whole.size() / 2))) << name;
+        // Every cut ends the walk without a fault.
+        for (std::size_t n = 0; n < whole.size(); n += 13)
+            (void)jpeg_scans_complete(std::string_view(whole).substr(0, n));
+    }
+    // Headers and an end marker, but no scan: nothing to show.
+    EXPECT_FALSE(jpeg_scans_complete(std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xD9", 10)));
+    EXPECT_FALSE(jpeg_scans_complete("not a jpeg"));
+}
+
+// The library reads a JPEG cut short with its lower part grey; embedded as it is, every reader
+// shows it so ("error decoding stream data"). It is decoded instead, which fails.
+TEST(ImagesToPdf, ATruncatedJpegFailsWithTheLibrarysTextAndWritesNothing) {
+    TempDir dir;
+    write_image(dir / "a.jpg", 10, 10, 3, gradient);
+    testing::write_cut_image(dir / "cut.jpg");
+    ASSERT_TRUE(jpeg_passthrough_components(testing::read_file(dir / "cut.jpg")))
+        << "its frame header is whole";
+    ::testing::internal::CaptureStderr();
+    auto outcome = job_images_to_pdf({dir / "a.jpg", dir / "cut.jpg"});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(outcome) << outcome->message;
+    EXPECT_TRUE(outcome.error().starts_with((dir / "cut.jpg").string() + ": ")) << outcome.error();
+    EXPECT_FALSE(fs::exists(dir / "a và 1 ảnh khác.pdf"));
+}
+
 struct WrittenPdf {
     fs::path path;
     std::string message;
@@ -243,7 +280,8 @@ TEST(ImagesToPdf, AFailingImageWritesNothing) {
     EXPECT_EQ(job_images_to_pdf({}).error(), "không có ảnh");
     auto missing = job_images_to_pdf({dir / "a.png", dir / "gone.png"});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), (dir / "gone.png").string() + ": No such file or directory")
+        << "in a batch the text names its file";
     auto broken = job_images_to_pdf({dir / "a.png", dir / "broken.png"});
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().starts_with((dir / "broken.png").string() + ": ")) << broken.error();

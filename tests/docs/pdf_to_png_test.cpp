@@ -122,7 +122,38 @@ TEST(PdfToPng, RefusesEncryptedAndDamagedFiles) {
     ASSERT_FALSE(junk);
     EXPECT_TRUE(junk.error().starts_with("Không đọc được")) << junk.error();
     EXPECT_FALSE(fs::exists(dir / "junk (ảnh)"));
-    EXPECT_EQ(job_pdf_to_png(dir / "gone.pdf").error(), "No such file or directory");
+    EXPECT_EQ(job_pdf_to_png(dir / "gone.pdf").error(),
+              (dir / "gone.pdf").string() + ": No such file or directory");
+}
+
+// A document without a page poppler can reach gives no image: the row fails with poppler's reason
+// and no empty folder is left beside the PDF.
+TEST(PdfToPng, ADocumentWithoutReadablePagesFailsAndLeavesNoFolder) {
+    TempDir dir;
+    const std::string content = "<< /Length 17 >>\nstream\n0 0 m 100 100 l S\nendstream";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>";
+    const struct {
+        const char* name;
+        std::string pdf;
+        const char* reason;
+    } cases[] = {
+        {"none.pdf",
+         testing::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+         "page count"},
+        {"refused.pdf",
+         testing::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>", page, content}),
+         "2000000000"},
+    };
+    for (const auto& c : cases) {
+        testing::write_file(dir / c.name, c.pdf);
+        auto outcome = job_pdf_to_png(dir / c.name);
+        ASSERT_FALSE(outcome) << c.name << ": " << outcome->message;
+        std::string prefix = "Không đọc được " + (dir / c.name).string() + ": ";
+        EXPECT_TRUE(outcome.error().starts_with(prefix)) << outcome.error();
+        EXPECT_NE(outcome.error().find(c.reason), std::string::npos) << outcome.error();
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"none.pdf", "refused.pdf"}));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 namespace orvi {
@@ -86,7 +88,8 @@ TEST_F(SignatureJob, BrokenSignaturesNeverVerify) {
     std::string tail_changed = intact;
     tail_changed[tail_changed.size() - 3] = 'X'; // inside the second, in "%%EOF"
 
-    std::string garbage = pdf_with_signature_field({});
+    // Signed ranges as a signer writes them, around a /Contents that holds no signature.
+    std::string garbage = intact;
     garbage.replace(garbage.find("/Contents <") + 11, 8, "DEADBEEF");
     std::string other_content = sign_last_field(pdf_with_signature_field({}), pki.issued,
                                                 {.other_content = "bytes that are not the document"});
@@ -118,6 +121,53 @@ TEST_F(SignatureJob, BrokenSignaturesNeverVerify) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(report(c.pdf), c.line) << c.what;
+}
+
+// A sound signature leaves out of its ranges exactly its own /Contents string: bytes left out
+// besides were never signed, and may have been changed since.
+TEST_F(SignatureJob, BytesLeftOutOfTheRangesAreNeverValid) {
+    const TestPki& pki = test_pki();
+    const std::string page_text = "0 0 m 100 100 l S";
+    std::string wide =
+        sign_last_field(pdf_with_signature_field({}), pki.issued, {.unsigned_from = page_text});
+    std::size_t gap_start = wide.find(page_text);
+    std::size_t gap_end = wide.find('>', wide.find("/Contents <")) + 1;
+    std::string changed = wide;
+    changed.replace(changed.find("100 100 l"), 9, "150 150 l"); // the page, inside the gap
+    std::string not_from_zero = sign_last_field(pdf_with_signature_field({}), pki.issued);
+    std::size_t range = not_from_zero.find("/ByteRange [0 ") + 12;
+    not_from_zero[range] = '1';
+
+    const std::string gap_line =
+        fmt::format("1. ✕ Không hợp lệ · Nguyễn Văn A · 14/03/2024 09:05 (chữ ký không "
+                    "phủ cả file: byte {} đến {} không được ký)",
+                    gap_start, gap_end - 1);
+    EXPECT_EQ(report(wide), gap_line);
+    EXPECT_EQ(report(changed), gap_line);
+    std::string shifted = report(not_from_zero);
+    EXPECT_TRUE(shifted.starts_with("1. ✕ Không hợp lệ · ")) << shifted;
+    EXPECT_TRUE(shifted.ends_with("(chữ ký không phủ cả file: byte 0 đến 0 không được ký)")) << shifted;
+}
+
+// A signature dictionary that the object model cannot read is still a signature of the file.
+TEST_F(SignatureJob, UnreadableSignatureDictionariesAreInvalidWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::string pdf;
+        std::string reason;
+    } cases[] = {
+        {"a ByteRange number of 2^64",
+         pdf_with_signature_field({.byte_range = "[0 18446744073709551616 20 30]"}), "18446744073709551616"},
+        {"bad hex in /Contents", pdf_with_signature_field({.contents = "<30zz00>"}),
+         "invalid character (z) in hexstring"},
+    };
+    for (const Case& c : cases) {
+        std::string line = report(c.pdf);
+        EXPECT_TRUE(line.starts_with("1. ✕ Không hợp lệ · không rõ người ký (không đọc được chữ ký: "))
+            << c.what << ": " << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << c.what << ": " << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(SignatureJob, TwoSignaturesAreReportedInObjectOrder) {

@@ -48,7 +48,8 @@ std::string signature_dictionary(const SignatureFields& f) {
     if (!f.reason.empty())
         dict += " /Reason " + f.reason;
     dict += " /ByteRange " + (f.byte_range.empty() ? range_placeholder : f.byte_range);
-    dict += " /Contents <" + std::string(contents_hex_size, '0') + "> >>";
+    dict += " /Contents " +
+            (f.contents.empty() ? "<" + std::string(contents_hex_size, '0') + ">" : f.contents) + " >>";
     return dict;
 }
 
@@ -170,7 +171,10 @@ std::string sign_last_field(std::string pdf, const Signer& signer, const SignOpt
         throw std::runtime_error("no signature placeholder");
     std::size_t open = pdf.find("/Contents <", range_at) + 10;
     std::size_t close = open + contents_hex_size + 1;
-    std::size_t b1 = open, b2 = close + 1, b3 = pdf.size() - b2;
+    std::size_t b1 = options.unsigned_from.empty() ? open : pdf.find(options.unsigned_from);
+    std::size_t b2 = close + 1, b3 = pdf.size() - b2;
+    if (b1 > open)
+        throw std::runtime_error("the unsigned text is not before the signature");
     pdf.replace(range_at, range_placeholder.size(), fmt::format("[0 {:010} {:010} {:010}]", b1, b2, b3));
 
     TempDir work;

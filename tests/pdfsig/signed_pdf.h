@@ -32,6 +32,8 @@ struct SignatureFields {
     std::string sub_filter = "/adbe.pkcs7.detached";
     // Replaces the placeholder "[0 … … …]" with these tokens, signing nothing.
     std::string byte_range{};
+    // Replaces the zero-filled /Contents placeholder with this token, signing nothing.
+    std::string contents{};
 };
 
 // A one-page PDF with one signature dictionary (object 5) still to be signed.
@@ -54,6 +56,9 @@ struct SignOptions {
     CarryCertificate certificate = CarryCertificate::Yes;
     // Signs these bytes instead of the byte ranges (a signature over other content).
     std::string other_content{};
+    // The first range ends where this text first occurs instead of at /Contents: the gap left
+    // unsigned is wider than the signature and holds that text.
+    std::string unsigned_from{};
 };
 
 // Fills the last /ByteRange placeholder with the real ranges and its /Contents with a detached
