@@ -209,7 +209,8 @@ TEST_F(SignatureJob, ToolThirteenRunsTheCheck) {
     EXPECT_EQ(outcome->message, "PDF này không có chữ ký số");
 }
 
-// poppler's pdfsig reads the same files the same way: intact, extended after signing, changed.
+// poppler's pdfsig reads the same files the same way: intact, extended after signing, changed,
+// signed over ranges that leave page content out.
 TEST_F(SignatureJob, AgreesWithPopplersPdfsig) {
     if (!have_program("pdfsig"))
         GTEST_SKIP() << "pdfsig (poppler-utils) is not installed";
@@ -226,6 +227,10 @@ TEST_F(SignatureJob, AgreesWithPopplersPdfsig) {
         {intact, "✓ Hợp lệ ·", true, true},
         {append_page_update(intact), "✓ Hợp lệ (có nội dung thêm sau khi ký)", true, false},
         {changed, "✕ Không hợp lệ", false, true},
+        // The signature holds over its ranges, which leave the page out: pdfsig too says they do
+        // not cover the document.
+        {sign_last_field(pdf_with_signature_field({}), pki.issued, {.unsigned_from = "0 0 m 100 100 l S"}),
+         "✕ Không hợp lệ", true, false},
     };
     for (const Case& c : cases) {
         EXPECT_NE(report(c.pdf).find(c.ours), std::string::npos);
