@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto manifest = orvi::parse_update_manifest(body);
     if (!manifest)
         return 0;
-    (void)orvi::version_is_newer(manifest->version, orvi::program_version);
+    (void)orvi::version_is_newer(manifest->version, "0.1.0");
+    (void)orvi::is_version_text(manifest->version);
     (void)orvi::decode_base64url(manifest->sig);
     (void)orvi::manifest_signature_valid("LhRQcmAiwcqrOw1PGV71RWmzF8n1G5yFbYHe7nPjWJk", manifest->version,
                                          manifest->sha256, manifest->sig);

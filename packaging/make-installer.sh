@@ -2,7 +2,9 @@
 # Makes the Linux installer of a release with Debian's makeself:
 #   packaging/make-installer.sh VERSION PATH/TO/orvi OUTPUT-FOLDER
 # writes OUTPUT-FOLDER/Orvi-Setup-VERSION.run, a self-extracting archive that installs the program
-# under ~/.local (see install.sh for the switches). Sign it for the update host with
+# under ~/.local (see install.sh for the switches). The program must be a build of VERSION
+# (cmake -DORVI_VERSION=VERSION): one that says another version would find itself out of date once
+# installed and install the same release again. Sign it for the update host with
 #   sign-update --key KEY.pem --installer OUTPUT-FOLDER/Orvi-Setup-VERSION.run --version VERSION --url URL
 set -eu
 if [ $# -ne 3 ]; then
@@ -12,6 +14,12 @@ fi
 version=$1
 program=$2
 out=$3
+# What the program says it is; a build from before --version would start the island, hence the limit.
+said=$(timeout 10 "$program" --version </dev/null 2>/dev/null) || said=
+if [ "$said" != "orvi $version" ]; then
+    echo "make-installer.sh: $program is not a build of version $version (its --version says \"${said:-nothing}\"); build it with -DORVI_VERSION=$version" >&2
+    exit 1
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

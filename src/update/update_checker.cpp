@@ -1,5 +1,6 @@
 #include "update/update_checker.h"
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "sys/files.h"
 #include "sys/update_files.h"
@@ -39,14 +40,16 @@ private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_ctx;
 };
 
-// Whether the file at `path` already holds the installer (its whole content hashed at once).
-bool holds_installer(const fs::path& path, const std::string& sha256) {
-    sys::ReadResult read = sys::read_whole_file(path);
-    if (read.outcome != sys::ReadOutcome::Read)
-        return false;
+// The installer at `path`, opened once as a regular file (never through a link, never waiting on a
+// FIFO), when its content hashes to `sha256`; what was hashed is what start_installer starts.
+std::shared_ptr<const sys::InstallerFile> open_installer(const fs::path& path, const std::string& sha256) {
+    auto file = sys::InstallerFile::open(path);
+    if (!file)
+        return nullptr;
     Sha256 hash;
-    hash.add(read.bytes);
-    return hash.hex() == sha256;
+    if (!file->read([&](std::string_view piece) { hash.add(piece); }) || hash.hex() != sha256)
+        return nullptr;
+    return std::make_shared<const sys::InstallerFile>(std::move(*file));
 }
 
 // Steps 10.1 to 10.5: the download through the part file, hashed while it is written.
@@ -78,7 +81,7 @@ std::expected<void, std::string> download(const Shared<UpdateShared>& shared, co
                 return written;
             done += piece.size();
             auto percent =
-                static_cast<std::uint8_t>(total != 0 ? std::min<std::uint64_t>(done * 100 / total, 255) : 0);
+                static_cast<std::uint8_t>(total != 0 ? std::min<std::uint64_t>(done * 100 / total, 100) : 0);
             if (percent != last_percent) {
                 last_percent = percent;
                 set_update_status(shared, Downloading{manifest.version, percent}, ctx);
@@ -114,8 +117,11 @@ UpdateStatus check_status(const Shared<UpdateShared>& shared, const RepaintHandl
     auto manifest = parse_update_manifest(*body);
     if (!manifest)
         return Failed{manifest.error()};
-    if (!version_is_newer(manifest->version, program_version))
+    if (!version_is_newer(manifest->version, builtin_program_version()))
         return UpToDate{};
+    // The version becomes a file name: nothing but what a version is written with.
+    if (!is_version_text(manifest->version))
+        return Failed{"Số phiên bản của bản cập nhật không hợp lệ"};
     std::string sha256 = ascii_lower(manifest->sha256);
     if (!manifest_signature_valid(source.public_key, manifest->version, sha256, manifest->sig))
         return Failed{"Bản cập nhật không có chữ ký hợp lệ, đã bỏ qua"};
@@ -125,11 +131,16 @@ UpdateStatus check_status(const Shared<UpdateShared>& shared, const RepaintHandl
     if (!dir)
         return Failed{dir.error()};
     fs::path target = *dir / sys::installer_file_name(manifest->version);
-    if (!holds_installer(target, sha256)) {
+    auto installer = open_installer(target, sha256);
+    if (!installer) {
         if (auto fetched = download(shared, ctx, source, *manifest, sha256, target); !fetched)
             return Failed{fetched.error()};
+        installer = open_installer(target, sha256);
+        if (!installer)
+            return Failed{"File cập nhật tải về bị sai (SHA-256 không khớp)"};
     }
-    return Ready{manifest->version, manifest->notes, target};
+    // The notes are cut here, once: the row shows them every frame.
+    return Ready{manifest->version, ellipsize(manifest->notes, 160), target, std::move(installer)};
 }
 
 bool ready_or_installing(const Shared<UpdateShared>& shared) {
@@ -195,16 +206,16 @@ void update_checker_for_testing(Shared<UpdateShared> shared, RepaintHandle ctx, 
 }
 
 std::expected<void, std::string> start_installer(const Shared<UpdateShared>& shared) {
-    fs::path installer;
+    std::shared_ptr<const sys::InstallerFile> installer;
     {
         auto guard = shared.lock();
         auto* ready = std::get_if<Ready>(&guard->status);
-        if (!ready)
+        if (!ready || !ready->file)
             return std::unexpected(std::string("Chưa có bản cập nhật"));
-        installer = ready->installer;
+        installer = ready->file;
     }
     auto started = sys::start_detached_installer(
-        installer, {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CURRENTUSER", "/RELAUNCH=1"});
+        *installer, {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CURRENTUSER", "/RELAUNCH=1"});
     if (!started)
         return std::unexpected(started.error());
     auto guard = shared.lock();

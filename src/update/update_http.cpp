@@ -1,6 +1,7 @@
 #include "update/update_http.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <mutex>
@@ -51,22 +52,67 @@ std::string error_text(const Transfer& t, CURLcode code) {
     return curl_easy_strerror(code);
 }
 
+// A header line's value when its name is `name` (lower case, with the colon), else nothing.
+std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
+    if (line.size() < name.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i])
+            return std::nullopt;
+    }
+    std::string_view value = line.substr(name.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() &&
+           (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    return value;
+}
+
 struct StreamState {
+    const HttpLimits* limits;
     const std::function<void(std::uint64_t)>* total;
     const std::function<std::expected<void, std::string>(std::string_view)>* piece;
     std::optional<std::string> content_length;
+    bool chunked = false;
     bool total_sent = false;
+    std::uint64_t announced = 0, received = 0;
     std::string buffer;
     std::optional<std::string> failure;
 
-    void send_total() {
+    // Once, before the first piece: the framing checked and the total handed on.
+    bool send_total() {
         if (total_sent)
-            return;
+            return true;
         total_sent = true;
-        (*total)(content_length ? content_length_value(*content_length) : 0);
+        if (chunked && content_length) {
+            failure = "Máy chủ cập nhật gửi cả Transfer-Encoding lẫn Content-Length";
+            return false;
+        }
+        announced = content_length ? content_length_value(*content_length) : 0;
+        (*total)(announced);
+        return true;
+    }
+    // Counts the bytes that arrived against what was announced, or the ceiling without it.
+    bool count(std::size_t n) {
+        received += n;
+        if (announced != 0 && received > announced) {
+            failure = "Máy chủ cập nhật gửi nhiều hơn độ dài đã báo";
+            return false;
+        }
+        if (announced == 0 && received > limits->unannounced_body) {
+            failure = fmt::format("Bản cập nhật không báo độ dài và dài hơn {} MB",
+                                  limits->unannounced_body / (1024 * 1024));
+            return false;
+        }
+        return true;
     }
     bool flush() {
-        send_total();
+        if (!send_total())
+            return false;
         if (buffer.empty())
             return true;
         auto done = (*piece)(buffer);
@@ -82,24 +128,14 @@ struct StreamState {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<StreamState*>(user);
     std::string_view line(data, size * count);
-    constexpr std::string_view name = "content-length:";
-    if (line.size() >= name.size()) {
-        bool match = true;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            char c = line[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            match = match && c == name[i];
-        }
-        if (match) {
-            std::string_view value = line.substr(name.size());
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
-            while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
-                                      value.back() == '\t'))
-                value.remove_suffix(1);
-            state->content_length = std::string(value);
-        }
+    // A new status line (after an interim 1xx answer) starts a new set of headers.
+    if (line.starts_with("HTTP/")) {
+        state->content_length.reset();
+        state->chunked = false;
+    } else if (auto length = header_value(line, "content-length:")) {
+        state->content_length = std::string(*length);
+    } else if (header_value(line, "transfer-encoding:")) {
+        state->chunked = true;
     }
     return size * count;
 }
@@ -107,19 +143,31 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<StreamState*>(user);
     std::string_view bytes(data, size * count);
-    state->send_total();
+    if (!state->send_total() || !state->count(bytes.size()))
+        return 0; // ends the transfer with a write error
     while (!bytes.empty()) {
         std::size_t take = std::min(bytes.size(), piece_size - state->buffer.size());
         state->buffer.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
         if (state->buffer.size() == piece_size && !state->flush())
-            return 0; // ends the transfer with a write error
+            return 0;
     }
     return size * count;
 }
 
+struct TextState {
+    std::size_t most;
+    std::string body;
+    bool too_long = false;
+};
+
 std::size_t on_text(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* state = static_cast<TextState*>(user);
+    if (size * count > state->most - state->body.size()) {
+        state->too_long = true;
+        return 0;
+    }
+    state->body.append(data, size * count);
     return size * count;
 }
 
@@ -146,13 +194,16 @@ std::expected<std::string, std::string> http_get_text(const std::string& url, co
     Transfer t;
     if (auto ok = setup(t, url, limits); !ok)
         return std::unexpected(ok.error());
-    std::string body;
+    TextState state{limits.text_body, {}, false};
     curl_easy_setopt(t.easy.get(), CURLOPT_WRITEFUNCTION, on_text);
-    curl_easy_setopt(t.easy.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(t.easy.get(), CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(t.easy.get());
+    if (state.too_long)
+        return std::unexpected(
+            fmt::format("Tệp mô tả bản cập nhật dài hơn {} KB", limits.text_body / 1024));
     if (code != CURLE_OK)
         return std::unexpected(error_text(t, code));
-    return body;
+    return std::move(state.body);
 }
 
 std::expected<void, std::string>
@@ -162,7 +213,7 @@ http_get_stream(const std::string& url, const HttpLimits& limits,
     Transfer t;
     if (auto ok = setup(t, url, limits); !ok)
         return std::unexpected(ok.error());
-    StreamState state{&total, &piece, std::nullopt, false, {}, std::nullopt};
+    StreamState state{&limits, &total, &piece};
     state.buffer.reserve(piece_size);
     curl_easy_setopt(t.easy.get(), CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(t.easy.get(), CURLOPT_HEADERDATA, &state);

@@ -2,8 +2,11 @@
 // The shared state of the self-update: the status the checker reports and the user's request for
 // a check.
 
+#include "sys/update_files.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -19,8 +22,10 @@ struct Downloading {
 };
 struct Ready {
     std::string version;
-    std::string notes;
+    std::string notes; // already cut to what the row shows
     std::filesystem::path installer;
+    // The installer held open since its hash matched; what "Cập nhật ngay" starts.
+    std::shared_ptr<const sys::InstallerFile> file;
 };
 struct Installing {};
 struct Failed {

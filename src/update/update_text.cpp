@@ -82,6 +82,15 @@ bool version_is_newer(std::string_view offered, std::string_view current) {
     return false;
 }
 
+bool is_version_text(std::string_view text) {
+    if (text.empty() || text.size() > 64)
+        return false;
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+               c == '-' || c == '+';
+    });
+}
+
 std::optional<std::string> decode_base64url(std::string_view text) {
     return decode_base64url_text(trim(text));
 }

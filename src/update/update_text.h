@@ -9,14 +9,15 @@
 
 namespace orvi {
 
-inline constexpr std::string_view program_version = "0.1.0";
-
 // Trimmed, every leading "v" dropped, split at "."; each piece an unsigned decimal (optional "+"),
 // 0 when empty, not a number or too large. An empty text gives an empty list.
 std::vector<std::uint64_t> parse_version(std::string_view text);
 
 // Whether `offered` is newer than `current`, number by number, a missing number counting as 0.
 bool version_is_newer(std::string_view offered, std::string_view current);
+
+// Whether a version may become part of a file name: 1 to 64 digits, ASCII letters, ".", "-", "+".
+bool is_version_text(std::string_view text);
 
 // Trimmed; only the 64 characters of base64url (no padding); 6 bits at a time, leftover bits
 // dropped. Nothing when a character is outside the alphabet.

@@ -7,6 +7,7 @@
 #include "ui/layout.h"
 #include "ui/text_style.h"
 #include "update/update_checker.h"
+#include "update/update_config.h"
 #include "update/update_text.h"
 
 #include <fmt/format.h>
@@ -90,8 +91,9 @@ void update_settings_row(const UpdateStatus& status, Data& data, const Shared<Up
                          const RepaintHandle& ctx) {
     ImGui::PushID("update_row");
     update_panel(status, data, update, ctx);
+    // Cut to 160 characters when the status was set, not here in every frame.
     if (const auto* ready = std::get_if<Ready>(&status); ready && !ready->notes.empty())
-        ui::colored_text(ellipsize(ready->notes, 160), secondary, true);
+        ui::colored_text(ready->notes, secondary, true);
     if (ImGui::Checkbox("Tự cài bản mới khi không dùng đảo", &data.settings.auto_update))
         save_panel_change(data);
     ImGui::PopID();
@@ -102,7 +104,7 @@ void update_panel(const UpdateStatus& status, Data& data, const Shared<UpdateSha
     float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     ImGui::AlignTextToFramePadding();
     ui::push_font(ui::Family::Bold, 14);
-    ImGui::TextUnformatted(fmt::format("Orvi {}", program_version).c_str());
+    ImGui::TextUnformatted(fmt::format("Orvi {}", builtin_program_version()).c_str());
     ui::pop_font();
     ImGui::SameLine();
     UpdateStateText state = update_state_text(status);

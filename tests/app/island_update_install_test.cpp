@@ -23,20 +23,22 @@ protected:
         env.set("XDG_CONFIG_HOME", (dir / "config").string());
         env.set("HOME", (dir / "home").string());
         installer = dir / "Orvi-Setup-0.2.0.run";
-        write_file(installer, "#!/bin/sh\ntouch \"$0.started\"\n");
-        app.update.lock()->status = Ready{"0.2.0", "", installer};
+        mark = dir / "started";
+        write_file(installer, "#!/bin/sh\ntouch '" + mark.string() + "'\n");
+        auto file = sys::InstallerFile::open(installer);
+        ASSERT_TRUE(file) << file.error();
+        app.update.lock()->status =
+            Ready{"0.2.0", "", installer, std::make_shared<const sys::InstallerFile>(std::move(*file))};
         app.data.settings.auto_dormant = false;
     }
     bool started() {
-        fs::path mark = installer;
-        mark += ".started";
         return wait_until([&] { return fs::exists(mark); }, std::chrono::seconds(30));
     }
     bool installing() { return std::holds_alternative<Installing>(app.update.lock()->status); }
 
     TempDir dir;
     ScopedEnv env;
-    fs::path installer;
+    fs::path installer, mark;
 };
 
 TEST_F(IslandUpdate, AReadyVersionIsAnnouncedOnce) {

@@ -27,8 +27,16 @@ TEST(Release, ASignedInstallerIsVerifiedStartedInstalledAndRelaunched) {
 
     // The program of the release: a stand-in that notes that it ran.
     fs::path program = dir / "build" / "orvi";
-    testing::write_file(program, "#!/bin/sh\necho relaunched > \"$HOME/relaunched\"\n");
+    testing::write_file(program, "#!/bin/sh\n[ \"$1\" = --version ] && { echo 'orvi 0.2.0'; exit 0; }\n"
+                                 "echo relaunched > \"$HOME/relaunched\"\n");
     fs::permissions(program, fs::perms::owner_all);
+    // A program of another version is refused: installed, it would offer the release again.
+    auto refused = testing::run({"sh", ORVI_MAKE_INSTALLER, "0.3.0", program.string(), (dir / "out").string()});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_NE(refused.err.find("is not a build of version 0.3.0 (its --version says \"orvi 0.2.0\")"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "out" / "Orvi-Setup-0.3.0.run"));
     auto made = testing::run({"sh", ORVI_MAKE_INSTALLER, "0.2.0", program.string(), (dir / "out").string()});
     ASSERT_EQ(made.exit_code, 0) << made.err;
     fs::path installer = dir / "out" / "Orvi-Setup-0.2.0.run";

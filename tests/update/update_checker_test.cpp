@@ -2,11 +2,15 @@
 
 #include "update/update_checker.h"
 
+#include "base/text.h"
+#include "base/utf8.h"
 #include "support/scoped_env.h"
 #include "update/update_test_host.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -226,7 +230,7 @@ TEST_F(UpdateChecker, CheckNowAfterUpToDateStartsANewCheckAtOnce) {
 }
 
 TEST_F(UpdateChecker, ARequestWhileReadyIsUsedUpWithoutACheck) {
-    shared.lock()->status = Ready{"0.2.0", "", dir / "x.run"};
+    shared.lock()->status = Ready{"0.2.0", "", dir / "x.run", nullptr};
     std::thread checker(update_checker_for_testing, shared, RepaintHandle(), source,
                         UpdateWaitsForTesting{.first = std::chrono::milliseconds(0),
                                               .tick = std::chrono::milliseconds(50),
@@ -239,25 +243,150 @@ TEST_F(UpdateChecker, ARequestWhileReadyIsUsedUpWithoutACheck) {
     EXPECT_TRUE(std::holds_alternative<Ready>(status()));
 }
 
+TEST_F(UpdateChecker, ADownloadNeverRunsPastWhatWasAnnounced) {
+    // 600 KiB in chunks with a Content-Length of half of it; the same 600 KiB again and again up
+    // to 16 MiB without any length, against a ceiling of 1 MiB.
+    source.limits.unannounced_body = 1024 * 1024;
+    struct Case {
+        std::string path, failure;
+    };
+    const Case cases[] = {
+        {"/chunkedlength/Orvi-Setup.bin", "Máy chủ cập nhật gửi cả Transfer-Encoding lẫn Content-Length"},
+        {"/long/Orvi-Setup.bin", "Bản cập nhật không báo độ dài và dài hơn 1 MB"},
+    };
+    for (const Case& c : cases) {
+        statuses.clear();
+        serve_installer(installer_bytes(600 * 1024), c.path);
+        check();
+        EXPECT_EQ(failure(), c.failure) << c.path;
+        for (int p : percents())
+            EXPECT_LE(p, 100) << c.path;
+        EXPECT_FALSE(fs::exists(downloads / "Orvi-Setup-0.2.0.run")) << c.path;
+        fs::path part = downloads / "Orvi-Setup-0.2.0.part";
+        if (fs::exists(part))
+            EXPECT_LE(fs::file_size(part), 1024u * 1024) << c.path;
+    }
+    // Chunks alone are a body like any other, without a length to count the percent by.
+    statuses.clear();
+    serve_installer(installer_bytes(600 * 1024), "/chunked/Orvi-Setup.bin");
+    check();
+    EXPECT_TRUE(std::holds_alternative<Ready>(status())) << failure();
+    EXPECT_EQ(percents(), std::vector<int>{0});
+}
+
+TEST_F(UpdateChecker, AManifestIsCappedAndItsNotesAreCutOnce) {
+    std::string bytes = installer_bytes(1000);
+    auto notes_of = [](std::size_t size) {
+        std::string notes;
+        while (notes.size() < size)
+            notes += "Sửa lỗi và nhanh hơn. ";
+        return notes;
+    };
+    auto manifest_with_notes = [&](std::size_t size) {
+        return key.manifest("0.2.0", host.url("/Orvi-Setup.bin"), testing::sha256_hex(bytes), notes_of(size));
+    };
+    host.put("Orvi-Setup.bin", bytes);
+    // Notes are not signed: a genuine manifest can come back with any amount of them.
+    host.put("latest.json", manifest_with_notes(100 * 1024 * 1024));
+    check();
+    EXPECT_EQ(failure(), "Tệp mô tả bản cập nhật dài hơn 64 KB");
+    EXPECT_EQ(host.requests("/Orvi-Setup.bin"), 0);
+
+    host.put("latest.json", manifest_with_notes(50 * 1024));
+    check();
+    auto s = status();
+    auto* ready = std::get_if<Ready>(&s);
+    ASSERT_NE(ready, nullptr) << failure();
+    EXPECT_EQ(ready->notes, ellipsize(notes_of(50 * 1024), 160));
+    EXPECT_LE(decode_utf8(ready->notes).size(), 161u);
+}
+
+TEST_F(UpdateChecker, AVersionThatIsNotAVersionIsRefusedBeforeAnyDownload) {
+    std::string bytes = installer_bytes(1000);
+    host.put("Orvi-Setup.bin", bytes);
+    // With a folder of the same start in the way, "/.." would climb out of the downloads.
+    fs::create_directories(downloads / "Orvi-Setup-1.0");
+    const std::string refused[] = {
+        "1.0/../../escape", std::string("1.0\0x", 5), "1.0\\x", "1.0 beta", "2.0:x", "2.0é",
+        "1." + std::string(63, '1'),
+    };
+    for (const std::string& version : refused) {
+        host.put("latest.json",
+                 key.manifest(version, host.url("/Orvi-Setup.bin"), testing::sha256_hex(bytes), ""));
+        check();
+        EXPECT_EQ(failure(), "Số phiên bản của bản cập nhật không hợp lệ") << version;
+    }
+    EXPECT_EQ(host.requests("/Orvi-Setup.bin"), 0);
+    EXPECT_FALSE(fs::exists(dir / "escape.run"));
+
+    host.put("latest.json", key.manifest("1.0.0-rc.1+build.5", host.url("/Orvi-Setup.bin"),
+                                         testing::sha256_hex(bytes), ""));
+    check();
+    EXPECT_TRUE(std::holds_alternative<Ready>(status())) << failure();
+    EXPECT_TRUE(fs::is_regular_file(downloads / "Orvi-Setup-1.0.0-rc.1+build.5.run"));
+}
+
+TEST_F(UpdateChecker, OnlyARegularFileIsReusedAndWhatWasHashedIsStarted) {
+    // The installer's right bytes outside, behind a link where the download would go: not reused,
+    // downloaded again, and the link replaced by the file (the outside one untouched).
+    fs::path record = dir / "ran.txt";
+    auto script = [&](const std::string& word) {
+        return "#!/bin/sh\necho " + word + " > '" + record.string() + ".tmp'\nmv '" + record.string() +
+               ".tmp' '" + record.string() + "'\n";
+    };
+    std::string bytes = script("hashed");
+    serve_installer(bytes, "/Orvi-Setup.bin");
+    fs::create_directories(downloads);
+    testing::write_file(dir / "outside.run", bytes);
+    fs::create_symlink(dir / "outside.run", downloads / "Orvi-Setup-0.2.0.run");
+    check();
+    EXPECT_TRUE(std::holds_alternative<Ready>(status())) << failure();
+    EXPECT_EQ(host.requests("/Orvi-Setup.bin"), 1);
+    EXPECT_FALSE(fs::is_symlink(downloads / "Orvi-Setup-0.2.0.run"));
+    EXPECT_EQ(testing::read_file(dir / "outside.run"), bytes);
+
+    // A FIFO there: the check does not wait for a writer.
+    fs::remove(downloads / "Orvi-Setup-0.2.0.run");
+    ASSERT_EQ(::mkfifo((downloads / "Orvi-Setup-0.2.0.run").c_str(), 0600), 0);
+    shared.lock()->status = UpToDate{};
+    std::atomic<bool> done = false;
+    std::thread checker([&] {
+        check();
+        done = true;
+    });
+    bool finished = testing::wait_until([&] { return done.load(); }, std::chrono::seconds(30));
+    if (!finished) // a checker blocked on the FIFO: give it a writer so that the test can end
+        ::close(::open((downloads / "Orvi-Setup-0.2.0.run").c_str(), O_WRONLY));
+    checker.join();
+    EXPECT_TRUE(finished) << "the check waited on a FIFO";
+    EXPECT_TRUE(std::holds_alternative<Ready>(status())) << failure();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(downloads / "Orvi-Setup-0.2.0.run")));
+
+    // Another file put in its place after the check: the one that was hashed is what starts.
+    testing::write_file(dir / "other.run", script("swapped"));
+    fs::rename(dir / "other.run", downloads / "Orvi-Setup-0.2.0.run");
+    ASSERT_TRUE(start_installer(shared));
+    ASSERT_TRUE(testing::wait_until([&] { return fs::exists(record); }, std::chrono::seconds(30)));
+    EXPECT_EQ(testing::read_file(record), "hashed\n");
+}
+
 TEST(StartInstaller, StartsTheReadyInstallerWithItsSwitches) {
     Shared<UpdateShared> shared;
     EXPECT_EQ(start_installer(shared).error(), "Chưa có bản cập nhật");
 
     TempDir dir;
-    shared.lock()->status = Ready{"0.2.0", "", dir / "missing.run"};
-    EXPECT_FALSE(start_installer(shared));
-    EXPECT_TRUE(std::holds_alternative<Ready>(shared.lock()->status)) << "a failed start stays Ready";
-
     fs::path installer = dir / "Orvi-Setup-0.2.0.run";
-    testing::write_file(
-        installer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
+    fs::path args = dir / "args";
+    testing::write_file(installer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + ".tmp'\nmv '" +
+                                       args.string() + ".tmp' '" + args.string() + "'\n");
     fs::permissions(installer,
                     fs::perms::owner_read | fs::perms::owner_write); // made executable by the start
-    shared.lock()->status = Ready{"0.2.0", "", installer};
+    auto file = sys::InstallerFile::open(installer);
+    ASSERT_TRUE(file) << file.error();
+    shared.lock()->status =
+        Ready{"0.2.0", "", installer, std::make_shared<const sys::InstallerFile>(std::move(*file))};
     ASSERT_TRUE(start_installer(shared));
     EXPECT_TRUE(std::holds_alternative<Installing>(shared.lock()->status));
-    fs::path args = installer;
-    args += ".args";
     ASSERT_TRUE(testing::wait_until([&] { return fs::exists(args); }, std::chrono::seconds(30)));
     EXPECT_EQ(testing::read_file(args),
               "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NORESTART\n/CURRENTUSER\n/RELAUNCH=1\n");

@@ -41,7 +41,7 @@ TEST(VersionIsNewer, ComparesNumberByNumberWithMissingOnesAsZero) {
         {"v1", true},     {"0.0.9", false},  {"", false},    {"abc", false},     {"0.1.0.1", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(version_is_newer(c.offered, program_version), c.newer) << c.offered;
+        EXPECT_EQ(version_is_newer(c.offered, "0.1.0"), c.newer) << c.offered;
 }
 
 TEST(DecodeBase64url, AcceptsOnlyTheUrlAlphabetWithoutPadding) {

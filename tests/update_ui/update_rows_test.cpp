@@ -24,7 +24,7 @@ TEST(UpdateStateText, EveryStatusHasItsTextAndColour) {
         {Checking{}, "Đang kiểm tra…", grey, UpdateButton::None},
         {UpToDate{}, "Đã là bản mới nhất", green, UpdateButton::CheckNow},
         {Downloading{"0.2.0", 42}, "Đang tải bản 0.2.0… 42%", blue, UpdateButton::None},
-        {Ready{"0.2.0", "", "/x"}, "Bản 0.2.0 đã sẵn sàng", blue, UpdateButton::UpdateNow},
+        {Ready{"0.2.0", "", "/x", nullptr}, "Bản 0.2.0 đã sẵn sàng", blue, UpdateButton::UpdateNow},
         {Installing{}, "Đang cập nhật, Orvi sẽ tự mở lại…", blue, UpdateButton::None},
         {Failed{"hỏng"}, "Không kiểm tra được: hỏng", orange, UpdateButton::CheckNow},
         {Failed{std::string(70, 'x')}, "Không kiểm tra được: " + std::string(60, 'x') + "…", orange,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -89,6 +90,8 @@ std::expected<pid_t, std::string> fork_ending_with_parent(const ProcessStart& st
 
 std::expected<pid_t, std::string> start_process(const ProcessStart& start) {
     if (start.parent_death == ParentDeath::Terminate) {
+        if (start.program_fd >= 0)
+            std::abort(); // a caller's fault: that path starts programs by their name only
         std::vector<std::string> args = start.argv;
         auto argv = c_strings(args);
         std::vector<std::string> env_strings = start.environment ? *start.environment : std::vector<std::string>{};
@@ -119,7 +122,24 @@ std::expected<pid_t, std::string> start_process(const ProcessStart& start) {
         else if (stream.kind == ChildStream::Kind::Descriptor)
             posix_spawn_file_actions_adddup2(&setup.actions, stream.fd, fd);
     }
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    std::string program = start.program.native();
+    int moved = -1; // a copy of program_fd above 3, closed below
+    if (start.program_fd >= 0) {
+        int fd = start.program_fd;
+        // dup2 onto the same number would keep its close-on-exec flag, and the file would be
+        // closed before the script's interpreter could open it.
+        if (fd <= 3) {
+            moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+            if (moved < 0)
+                return std::unexpected(std::string(std::strerror(errno)));
+            fd = moved;
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, fd, 3);
+        posix_spawn_file_actions_addclosefrom_np(&setup.actions, 4);
+        program = "/proc/self/fd/3";
+    } else {
+        posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    }
 
     std::vector<std::string> args = start.argv;
     auto argv = c_strings(args);
@@ -130,8 +150,10 @@ std::expected<pid_t, std::string> start_process(const ProcessStart& start) {
         envp = c_strings(env_strings);
     }
     pid_t pid = -1;
-    int err = posix_spawn(&pid, start.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+    int err = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(),
                           start.environment ? envp.data() : environ);
+    if (moved >= 0)
+        ::close(moved);
     if (err != 0)
         return std::unexpected(std::string(std::strerror(err)));
     return pid;

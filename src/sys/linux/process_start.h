@@ -44,6 +44,11 @@ struct ProcessStart {
     // With Terminate, the parent-death signal is tied to the thread that starts the child: that
     // thread must wait for the child (as a job thread does).
     ParentDeath parent_death = ParentDeath::Ignore;
+    // When set, `program` is only the name shown: what starts is this open file of ours, given to
+    // the child as descriptor 3 and started as /proc/self/fd/3 (a script reads itself through
+    // that name), so the file that runs is the one that was opened, whatever its name holds later.
+    // Only with ParentDeath::Ignore.
+    int program_fd = -1;
 };
 
 // The child's process id, or the system's message. Never runs a shell.

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace orvi::sys {
 
 namespace fs = std::filesystem;
@@ -76,13 +78,64 @@ std::expected<void, std::string> PartFile::close() {
     return {};
 }
 
-std::expected<void, std::string> start_detached_installer(const fs::path& installer,
+std::expected<InstallerFile, std::string> InstallerFile::open(const fs::path& path) {
+    // The reparse point itself, never what it points at; while it is held nobody may write,
+    // rename or delete it, so the file that starts is the one that was hashed.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::unexpected(win32::system_message(GetLastError()));
+    InstallerFile file;
+    file.m_handle = reinterpret_cast<std::intptr_t>(h);
+    file.m_path = path;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info))
+        return std::unexpected(win32::system_message(GetLastError()));
+    if (GetFileType(h) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return std::unexpected("Không phải một tệp thường: " + win32::to_utf8(path.native()));
+    return file;
+}
+
+InstallerFile::InstallerFile(InstallerFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_handle(other.m_handle) {
+    other.m_handle = -1;
+}
+
+InstallerFile::~InstallerFile() {
+    if (m_handle != -1)
+        CloseHandle(handle_of(m_handle));
+}
+
+std::expected<void, std::string> InstallerFile::read(const std::function<void(std::string_view)>& piece) const {
+    std::vector<char> buffer(262'144);
+    for (std::uint64_t at = 0;;) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD n = 0;
+        if (!ReadFile(handle_of(m_handle), buffer.data(), static_cast<DWORD>(buffer.size()), &n, &where)) {
+            DWORD err = GetLastError();
+            if (err == ERROR_HANDLE_EOF)
+                return {};
+            return std::unexpected(win32::system_message(err));
+        }
+        if (n == 0)
+            return {};
+        piece(std::string_view(buffer.data(), n));
+        at += n;
+    }
+}
+
+std::expected<void, std::string> start_detached_installer(const InstallerFile& installer,
                                                           const std::vector<std::string>& args) {
     std::wstring line;
-    win32::append_argument(line, installer.wstring());
+    win32::append_argument(line, installer.path().wstring());
     for (const std::string& arg : args)
         win32::append_argument(line, win32::to_wide(arg));
-    auto process = win32::start_process({installer.wstring(), std::move(line), DETACHED_PROCESS, {}, {}});
+    // Started while our handle still holds the file against any change.
+    auto process =
+        win32::start_process({installer.path().wstring(), std::move(line), DETACHED_PROCESS, {}, {}});
     if (!process)
         return std::unexpected(process.error());
     return {};
