@@ -148,8 +148,8 @@ bool ready_or_installing(const Shared<UpdateShared>& shared) {
     return std::holds_alternative<Ready>(guard->status) || std::holds_alternative<Installing>(guard->status);
 }
 
-void checker_loop(const Shared<UpdateShared>& shared, const RepaintHandle& ctx,
-                  const UpdateSource& source, const UpdateWaitsForTesting& waits, int checks) {
+void checker_loop(const Shared<UpdateShared>& shared, const RepaintHandle& ctx, const UpdateSource& source,
+                  const UpdateWaitsForTesting& waits, int checks) {
     std::this_thread::sleep_for(waits.first);
     for (int n = 0; checks == 0 || n < checks; ++n) {
         if (!ready_or_installing(shared))
@@ -181,8 +181,7 @@ UpdateSource update_source_from_environment() {
     return source;
 }
 
-void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status,
-                       const RepaintHandle& ctx) {
+void set_update_status(const Shared<UpdateShared>& shared, UpdateStatus status, const RepaintHandle& ctx) {
     {
         auto guard = shared.lock();
         guard->status = std::move(status);

@@ -77,7 +77,7 @@ struct StreamState {
     const std::function<void(std::uint64_t)>* total;
     const std::function<std::expected<void, std::string>(std::string_view)>* piece;
     std::optional<std::string> content_length;
-    bool chunked = false;
+    bool transfer_encoding = false; // chunks or another coding: the body does not end by its length
     bool total_sent = false;
     std::uint64_t announced = 0, received = 0;
     std::string buffer;
@@ -88,7 +88,7 @@ struct StreamState {
         if (total_sent)
             return true;
         total_sent = true;
-        if (chunked && content_length) {
+        if (transfer_encoding && content_length) {
             failure = "Máy chủ cập nhật gửi cả Transfer-Encoding lẫn Content-Length";
             return false;
         }
@@ -131,11 +131,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     // A new status line (after an interim 1xx answer) starts a new set of headers.
     if (line.starts_with("HTTP/")) {
         state->content_length.reset();
-        state->chunked = false;
+        state->transfer_encoding = false;
     } else if (auto length = header_value(line, "content-length:")) {
         state->content_length = std::string(*length);
     } else if (header_value(line, "transfer-encoding:")) {
-        state->chunked = true;
+        state->transfer_encoding = true;
     }
     return size * count;
 }
@@ -199,8 +199,7 @@ std::expected<std::string, std::string> http_get_text(const std::string& url, co
     curl_easy_setopt(t.easy.get(), CURLOPT_WRITEDATA, &state);
     CURLcode code = curl_easy_perform(t.easy.get());
     if (state.too_long)
-        return std::unexpected(
-            fmt::format("Tệp mô tả bản cập nhật dài hơn {} KB", limits.text_body / 1024));
+        return std::unexpected(fmt::format("Tệp mô tả bản cập nhật dài hơn {} KB", limits.text_body / 1024));
     if (code != CURLE_OK)
         return std::unexpected(error_text(t, code));
     return std::move(state.body);

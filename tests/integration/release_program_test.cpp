@@ -66,8 +66,8 @@ TEST_F(ReleaseProgram, ANewReleaseInstallsOnceAndTheRelaunchedIslandIsUpToDate) 
                              "' '" + served.path().string() + "' 8765 > '" + (served / "host.log").string() +
                              "' 2>&1 & '" + ORVI_UPDATE_PROGRAM + "'; wait"});
     command.insert(command.begin() + 1, {"--pid", "--fork", "--kill-child"});
-    island = std::make_unique<ChildProcess>(command, env({{"ORVI_UPDATE_URL", base + "/latest.json"},
-                                                          {"ORVI_TAB", "5"}}));
+    island = std::make_unique<ChildProcess>(
+        command, env({{"ORVI_UPDATE_URL", base + "/latest.json"}, {"ORVI_TAB", "5"}}));
     ASSERT_NE(wait_for_island_window(x, scaled(20s)), 0u) << island->err();
 
     // The check starts 15 s after the start; then the installer is fetched and verified.
@@ -109,7 +109,8 @@ TEST_F(ReleaseProgram, ANewReleaseInstallsOnceAndTheRelaunchedIslandIsUpToDate) 
     std::string requests = read_file(served / "requests.log");
     auto count = [&](const std::string& line) {
         long n = 0;
-        for (std::size_t at = 0; (at = requests.find(line + "\n", at)) != std::string::npos; at += line.size())
+        for (std::size_t at = 0; (at = requests.find(line + "\n", at)) != std::string::npos;
+             at += line.size())
             ++n;
         return n;
     };

@@ -31,7 +31,8 @@ TEST(Release, ASignedInstallerIsVerifiedStartedInstalledAndRelaunched) {
                                  "echo relaunched > \"$HOME/relaunched\"\n");
     fs::permissions(program, fs::perms::owner_all);
     // A program of another version is refused: installed, it would offer the release again.
-    auto refused = testing::run({"sh", ORVI_MAKE_INSTALLER, "0.3.0", program.string(), (dir / "out").string()});
+    auto refused =
+        testing::run({"sh", ORVI_MAKE_INSTALLER, "0.3.0", program.string(), (dir / "out").string()});
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_NE(refused.err.find("is not a build of version 0.3.0 (its --version says \"orvi 0.2.0\")"),
               std::string::npos)

@@ -307,7 +307,7 @@ TEST_F(UpdateChecker, AVersionThatIsNotAVersionIsRefusedBeforeAnyDownload) {
     // With a folder of the same start in the way, "/.." would climb out of the downloads.
     fs::create_directories(downloads / "Orvi-Setup-1.0");
     const std::string refused[] = {
-        "1.0/../../escape", std::string("1.0\0x", 5), "1.0\\x", "1.0 beta", "2.0:x", "2.0é",
+        "1.0/../../escape",          std::string("1.0\0x", 5), "1.0\\x", "1.0 beta", "2.0:x", "2.0é",
         "1." + std::string(63, '1'),
     };
     for (const std::string& version : refused) {
@@ -319,8 +319,8 @@ TEST_F(UpdateChecker, AVersionThatIsNotAVersionIsRefusedBeforeAnyDownload) {
     EXPECT_EQ(host.requests("/Orvi-Setup.bin"), 0);
     EXPECT_FALSE(fs::exists(dir / "escape.run"));
 
-    host.put("latest.json", key.manifest("1.0.0-rc.1+build.5", host.url("/Orvi-Setup.bin"),
-                                         testing::sha256_hex(bytes), ""));
+    host.put("latest.json",
+             key.manifest("1.0.0-rc.1+build.5", host.url("/Orvi-Setup.bin"), testing::sha256_hex(bytes), ""));
     check();
     EXPECT_TRUE(std::holds_alternative<Ready>(status())) << failure();
     EXPECT_TRUE(fs::is_regular_file(downloads / "Orvi-Setup-1.0.0-rc.1+build.5.run"));

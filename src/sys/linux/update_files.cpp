@@ -151,7 +151,8 @@ InstallerFile::~InstallerFile() {
         ::close(static_cast<int>(m_handle));
 }
 
-std::expected<void, std::string> InstallerFile::read(const std::function<void(std::string_view)>& piece) const {
+std::expected<void, std::string>
+InstallerFile::read(const std::function<void(std::string_view)>& piece) const {
     std::vector<char> buffer(262'144);
     for (off_t at = 0;;) {
         ssize_t n = ::pread(static_cast<int>(m_handle), buffer.data(), buffer.size(), at);

@@ -107,7 +107,8 @@ InstallerFile::~InstallerFile() {
         CloseHandle(handle_of(m_handle));
 }
 
-std::expected<void, std::string> InstallerFile::read(const std::function<void(std::string_view)>& piece) const {
+std::expected<void, std::string>
+InstallerFile::read(const std::function<void(std::string_view)>& piece) const {
     std::vector<char> buffer(262'144);
     for (std::uint64_t at = 0;;) {
         OVERLAPPED where{};

@@ -54,7 +54,8 @@ TEST(Win32InstallerFile, RefusesAFolderAndAPipeWithoutWaiting) {
     HANDLE server =
         CreateNamedPipeW(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    auto opened = std::async(std::launch::async, [name] { return sys::InstallerFile::open(name).has_value(); });
+    auto opened =
+        std::async(std::launch::async, [name] { return sys::InstallerFile::open(name).has_value(); });
     ASSERT_EQ(opened.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(opened.get());
     CloseHandle(server);
