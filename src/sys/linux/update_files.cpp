@@ -55,7 +55,7 @@ std::expected<void, std::string> cache_folder(const fs::path& dir) {
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return std::unexpected(not_ours(dir));
     if ((st.st_mode & S_IWOTH) != 0)
-        return std::unexpected("Người dùng khác có thể ghi vào thư mục cập nhật: " + dir.string());
+        return std::unexpected("Người dùng khác có thể ghi vào thư mục bộ nhớ đệm: " + dir.string());
     return {};
 }
 
