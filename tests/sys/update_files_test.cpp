@@ -75,7 +75,8 @@ TEST(UpdateDownloadDir, LeavesTheCacheFolderAsItIsAndFollowsTheUsersLink) {
     env.set("XDG_CACHE_HOME", (dir / "open").string());
     made = update_download_dir();
     ASSERT_FALSE(made);
-    EXPECT_NE(made.error().find("Người dùng khác có thể ghi vào thư mục bộ nhớ đệm"), std::string::npos) << made.error();
+    EXPECT_NE(made.error().find("Người dùng khác có thể ghi vào thư mục bộ nhớ đệm"), std::string::npos)
+        << made.error();
     ASSERT_EQ(::stat((dir / "open").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0777u);
     EXPECT_FALSE(fs::exists(dir / "open" / "OrviUpdate"));
