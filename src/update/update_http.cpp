@@ -73,15 +73,15 @@ std::optional<std::string_view> header_value(std::string_view line, std::string_
 }
 
 struct StreamState {
-    const HttpLimits* limits;
-    const std::function<void(std::uint64_t)>* total;
-    const std::function<std::expected<void, std::string>(std::string_view)>* piece;
-    std::optional<std::string> content_length;
+    const HttpLimits* limits = nullptr;
+    const std::function<void(std::uint64_t)>* total = nullptr;
+    const std::function<std::expected<void, std::string>(std::string_view)>* piece = nullptr;
+    std::optional<std::string> content_length{};
     bool transfer_encoding = false; // chunks or another coding: the body does not end by its length
     bool total_sent = false;
     std::uint64_t announced = 0, received = 0;
-    std::string buffer;
-    std::optional<std::string> failure;
+    std::string buffer{};
+    std::optional<std::string> failure{};
 
     // Once, before the first piece: the framing checked and the total handed on.
     bool send_total() {
@@ -212,7 +212,10 @@ http_get_stream(const std::string& url, const HttpLimits& limits,
     Transfer t;
     if (auto ok = setup(t, url, limits); !ok)
         return std::unexpected(ok.error());
-    StreamState state{&limits, &total, &piece};
+    StreamState state;
+    state.limits = &limits;
+    state.total = &total;
+    state.piece = &piece;
     state.buffer.reserve(piece_size);
     curl_easy_setopt(t.easy.get(), CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(t.easy.get(), CURLOPT_HEADERDATA, &state);

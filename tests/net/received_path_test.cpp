@@ -62,8 +62,9 @@ TEST(ReceivedPath, EveryComponentIsCheckedByTheSystemsRules) {
         bool native = sys::native_name_rules() == NameRules::Windows ? c.windows : c.posix;
         auto parts = sanitise_rel(c.rel);
         EXPECT_EQ(parts.has_value(), native) << c.rel;
-        if (!parts)
+        if (!parts) {
             EXPECT_EQ(parts.error(), "bad path") << c.rel;
+        }
     }
 }
 

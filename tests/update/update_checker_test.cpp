@@ -263,8 +263,9 @@ TEST_F(UpdateChecker, ADownloadNeverRunsPastWhatWasAnnounced) {
             EXPECT_LE(p, 100) << c.path;
         EXPECT_FALSE(fs::exists(downloads / "Orvi-Setup-0.2.0.run")) << c.path;
         fs::path part = downloads / "Orvi-Setup-0.2.0.part";
-        if (fs::exists(part))
+        if (fs::exists(part)) {
             EXPECT_LE(fs::file_size(part), 1024u * 1024) << c.path;
+        }
     }
     // Chunks alone are a body like any other, without a length to count the percent by.
     statuses.clear();
