@@ -1,5 +1,6 @@
 #include "sys/window.h"
 
+#include "sys/linux/x_connection_loss.h"
 #include "sys/rounded_rows.h"
 
 #include <X11/Xatom.h>
@@ -204,6 +205,14 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
         XShapeCombineShape(dpy, win, ShapeInput, 0, 0, win, ShapeBounding, ShapeSet);
     }
     XFlush(dpy);
+}
+
+void window_watch_display_loss(NativeWindow w, std::atomic<bool>& lost) {
+    auto [dpy, win] = native(w);
+    if (!dpy)
+        return;
+    let_x_io_errors_return();
+    XSetIOErrorExitHandler(dpy, mark_x_connection_lost, &lost);
 }
 
 // X11 has no way to keep a window out of screenshots or screen sharing.
