@@ -6,6 +6,7 @@
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -66,7 +67,7 @@ void peer_list(float tile_width, bool something_to_send, const RepaintHandle& ct
         }
         ui::FrameClick click = ui::frame_click(outer, "peer_tile");
         if (click.hovered) {
-            ImGui::SetTooltip("%s", peer_tile_hint(something_to_send));
+            ui::hover_text(peer_tile_hint(something_to_send));
             if (something_to_send)
                 ImGui::GetWindowDrawList()->AddRect(outer.Min, outer.Max, ui::draw_color(ui::accent), 12, 0,
                                                     1.5f);
