@@ -216,13 +216,14 @@ void apply_passthrough(App& app, ui::Frame& frame) {
     app.hover_since.reset();
 }
 
-void set_region(App& app, const ui::Frame& frame, bool empty) {
+void set_region(App& app, ui::Frame& frame, bool empty) {
     float w = app.pill_w.value, h = app.pill_h.value, p = frame.pixels_per_point;
     WindowRegion region = empty ? WindowRegion{0, 0, 0, 0} : pill_region(w, h, p);
     sys::RoundedOutline outline = empty ? sys::RoundedOutline{} : pill_outline(w, h, p);
     if ((region == app.region && outline == app.region_outline) || !app.hwnd)
         return;
-    sys::window_set_region(*app.hwnd, region.left, region.top, region.right, region.bottom, outline);
+    // The shell applies it as it shows this frame's picture, which is drawn to this region.
+    frame.commands.region = ui::WindowRegionCommand{region.left, region.top, region.right, region.bottom, outline};
     app.region = region;
     app.region_outline = outline;
 }

@@ -83,7 +83,7 @@ public:
         app.update(frame);
         ImGui::Render();
 
-        present(vp, app.clear_color());
+        present(vp, app.clear_color(), frame);
 
         if (frame.commands.mouse_passthrough && frame.native)
             sys::window_set_mouse_passthrough(*frame.native, *frame.commands.mouse_passthrough);
@@ -227,14 +227,25 @@ private:
         return frame;
     }
 
-    // Draws ImGui's output over the clear colour and shows it.
-    static void present(Viewport& vp, const std::array<float, 4>& clear) {
+    // Draws ImGui's output over the clear colour and shows it, with the frame's new region. The
+    // region changes only once the picture is drawn, just before it is shown: set before the
+    // drawing, a growing outline would show the old picture's empty edge (black without a
+    // compositor) for as long as the drawing takes.
+    static void present(Viewport& vp, const std::array<float, 4>& clear, const Frame& frame = {}) {
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(vp.window, &fb_w, &fb_h);
         glViewport(0, 0, fb_w, fb_h);
         glClearColor(clear[0], clear[1], clear[2], clear[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        const auto& r = frame.commands.region;
+        if (!r || !frame.native) {
+            glfwSwapBuffers(vp.window);
+            return;
+        }
+        // The picture is finished first: the outline then goes out with it, not a drawing ahead.
+        glFinish();
+        sys::window_set_region(*frame.native, r->left, r->top, r->right, r->bottom, r->outline);
         glfwSwapBuffers(vp.window);
     }
 

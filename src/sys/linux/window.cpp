@@ -189,7 +189,8 @@ void window_set_region(NativeWindow w, int left, int top, int right, int bottom,
         XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     else
         XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, rects.data(), count, ShapeSet, YXBanded);
-    XFlush(dpy);
+    // No flush: the request leaves with the connection's next one, the picture drawn for this
+    // outline (glXSwapBuffers sends it on the same connection), so the two change together.
 }
 
 void window_set_mouse_passthrough(NativeWindow w, bool through) {
