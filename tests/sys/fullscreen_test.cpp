@@ -32,6 +32,16 @@ struct Watched {
     }
 };
 
+// A window made active and full screen, then the watcher started: its flag is up.
+Window watched_full_screen(XDesktop& desk, Watched& watched, const std::string& title) {
+    Window w = desk.open_window(title);
+    EXPECT_TRUE(desk.activate(w));
+    EXPECT_TRUE(desk.set_fullscreen(w, true));
+    watched.start();
+    EXPECT_TRUE(watched.becomes(true));
+    return w;
+}
+
 TEST(FullscreenWatcher, FollowsTheActiveWindowInAndOutOfFullScreen) {
     XDesktop desk(XDesktop::WindowManager::Openbox);
     Window player = desk.open_window("Trình chiếu");
@@ -53,12 +63,8 @@ TEST(FullscreenWatcher, FollowsTheActiveWindowInAndOutOfFullScreen) {
 
 TEST(FullscreenWatcher, AFullScreenWindowInTheBackgroundDoesNotCount) {
     XDesktop desk(XDesktop::WindowManager::Openbox);
-    Window video = desk.open_window("Phim");
-    ASSERT_TRUE(desk.activate(video));
-    ASSERT_TRUE(desk.set_fullscreen(video, true));
     Watched watched;
-    watched.start();
-    ASSERT_TRUE(watched.becomes(true));
+    watched_full_screen(desk, watched, "Phim");
 
     Window editor = desk.open_window("Soạn thảo");
     ASSERT_TRUE(desk.activate(editor));
@@ -81,12 +87,8 @@ TEST(FullscreenWatcher, TheIslandItselfIsNeverAFullScreenProgram) {
 // the watcher must see the window's own end, not wait for its next check.
 TEST(FullscreenWatcher, TheOnlyFullScreenWindowClosingShowsTheIslandAgain) {
     XDesktop desk(XDesktop::WindowManager::Openbox);
-    Window player = desk.open_window("Trình chiếu");
-    ASSERT_TRUE(desk.activate(player));
-    ASSERT_TRUE(desk.set_fullscreen(player, true));
     Watched watched;
-    watched.start();
-    ASSERT_TRUE(watched.becomes(true));
+    Window player = watched_full_screen(desk, watched, "Trình chiếu");
 
     XDestroyWindow(desk.dpy(), player);
     XSync(desk.dpy(), False);
