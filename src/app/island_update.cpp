@@ -9,6 +9,7 @@
 #include "base/input_text.h"
 #include "base/text.h"
 #include "data/data_file.h"
+#include "data/share_token.h"
 #include "docs/file_kind.h"
 #include "sys/clipboard.h"
 #include "sys/local_time.h"
@@ -82,10 +83,18 @@ void take_share_reports(App& app, ui::Frame& frame, double t) {
     if (connected) {
         app.data.settings.share_url = trim_white_space(app.share_url_input);
         app.data.settings.share_token = trim_white_space(app.share_token_input);
+        // A code that cannot be protected is never written in plain: the user hears at once
+        // that it was not saved, and why, and it serves this run from memory.
+        auto protected_code = protect_share_token(app.data.settings);
         save_data(app.data);
         app.share_setup = false;
-        show_notice(app, t, "Đã kết nối", server_info);
-        app.notice->until = t + 3.2;
+        if (protected_code) {
+            show_notice(app, t, "Đã kết nối", server_info);
+            app.notice->until = t + 3.2;
+        } else {
+            show_notice(app, t, "Chưa lưu được mã truy cập", protected_code.error());
+            app.notice->until = t + 6;
+        }
     }
     if (auto* sent = std::get_if<ShareSent>(&announced)) {
         app.send_files.clear();
@@ -207,13 +216,14 @@ void apply_passthrough(App& app, ui::Frame& frame) {
     app.hover_since.reset();
 }
 
-void set_region(App& app, const ui::Frame& frame, bool empty) {
+void set_region(App& app, ui::Frame& frame, bool empty) {
     float w = app.pill_w.value, h = app.pill_h.value, p = frame.pixels_per_point;
     WindowRegion region = empty ? WindowRegion{0, 0, 0, 0} : pill_region(w, h, p);
     sys::RoundedOutline outline = empty ? sys::RoundedOutline{} : pill_outline(w, h, p);
     if ((region == app.region && outline == app.region_outline) || !app.hwnd)
         return;
-    sys::window_set_region(*app.hwnd, region.left, region.top, region.right, region.bottom, outline);
+    // The shell applies it as it shows this frame's picture, which is drawn to this region.
+    frame.commands.region = ui::WindowRegionCommand{region.left, region.top, region.right, region.bottom, outline};
     app.region = region;
     app.region_outline = outline;
 }

@@ -60,6 +60,22 @@ void open_share_token(Settings& settings) {
     settings.share_token_stored = {std::move(plain), std::move(stored)};
 }
 
+std::expected<void, std::string> protect_share_token(Settings& settings) {
+    StoredToken& kept = settings.share_token_stored;
+    if (settings.share_token == kept.plain &&
+        (settings.share_token.empty() || kept.stored.starts_with(protected_token_marker)))
+        return {};
+    if (settings.share_token.empty()) {
+        kept = {};
+        return {};
+    }
+    auto bytes = sys::protect_secret(settings.share_token);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    kept = {settings.share_token, std::string(protected_token_marker) + base64_encode(*bytes)};
+    return {};
+}
+
 std::string sealed_share_token(const Settings& settings) {
     const StoredToken& kept = settings.share_token_stored;
     bool kept_protected = kept.stored.starts_with(protected_token_marker);

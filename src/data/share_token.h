@@ -7,6 +7,7 @@
 
 #include "data/data.h"
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ std::optional<std::string> base64_decode(std::string_view text);
 // After reading: turns the file's `share_token` into the plain code, keeping the file's text in
 // `share_token_stored`. A protected text that cannot be opened gives an empty code.
 void open_share_token(Settings& settings);
+
+// A code the user has just entered, protected at once for every later save. When it cannot be
+// protected the error is the system's reason; the file then keeps the text it held (a code is
+// never written in plain) and the new code lives on in memory for this run only.
+std::expected<void, std::string> protect_share_token(Settings& settings);
 
 // Before writing: the text `share_token` is written as. The protected text that was read is
 // written back unchanged while the code is the one it stands for; a new code is protected anew.

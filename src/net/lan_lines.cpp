@@ -1,5 +1,7 @@
 #include "net/lan_lines.h"
 
+#include "base/json_numbers.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -73,9 +75,11 @@ struct FieldValue {
 // Reads the fields of `type_name` from the line, by name or by position.
 std::expected<std::vector<FieldValue>, std::string> read_fields(std::string_view line, const char *type_name,
                                                                 std::span<const Field> fields) {
+    // A number beyond a double in a key that is skipped must not refuse the whole line.
+    std::string text = with_finite_numbers(line);
     json value;
     try {
-        value = json::parse(line);
+        value = json::parse(text);
     } catch (const json::exception &e) {
         return std::unexpected(std::string(e.what()));
     }
@@ -107,7 +111,7 @@ std::expected<std::vector<FieldValue>, std::string> read_fields(std::string_view
     if (!value.is_object())
         return std::unexpected(fmt::format("invalid type: expected {}", type_name));
     DuplicateKeyFinder finder;
-    json::sax_parse(line, &finder);
+    json::sax_parse(text, &finder);
     if (!finder.duplicate.empty())
         return std::unexpected(fmt::format("{}: duplicate field `{}`", type_name, finder.duplicate));
     for (std::size_t i = 0; i < fields.size(); ++i) {

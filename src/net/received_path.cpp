@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <vector>
 
 namespace orvi {
 
@@ -140,6 +141,31 @@ std::expected<PartFile, std::string> open_part_file(const fs::path &final_path) 
             return std::unexpected(created.error);
     }
     return std::unexpected(std::string(sys::no_free_name_text));
+}
+
+void remove_stale_part_files(const fs::path &folder, fs::file_time_type started) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    auto options = fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(folder, options, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry &entry = *it;
+        std::error_code entry_ec;
+        if (entry.is_symlink(entry_ec) || !entry.is_regular_file(entry_ec))
+            continue;
+        if (!path_to_utf8(entry.path().filename()).ends_with(".orvipart"))
+            continue;
+        auto written = entry.last_write_time(entry_ec);
+        if (!entry_ec && written < started)
+            stale.push_back(entry.path());
+    }
+    for (const fs::path &part : stale) {
+        if (!fs::remove(part, ec))
+            continue;
+        // The folders the killed receive made for it go too once they hold nothing else.
+        for (fs::path dir = part.parent_path(); dir != folder && lies_inside(folder, dir); dir = dir.parent_path())
+            if (!fs::is_empty(dir, ec) || ec || !fs::remove(dir, ec))
+                break;
+    }
 }
 
 std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {

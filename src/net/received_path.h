@@ -57,6 +57,12 @@ struct PartFile {
 };
 std::expected<PartFile, std::string> open_part_file(const std::filesystem::path &final_path);
 
+// Removes the part files left in `folder` and its subfolders by a receive that never ended (the
+// program was killed): every "….orvipart" last written before `started`, when this run began to
+// receive, and then each folder that held one and is empty without it, up to `folder`. A part
+// file of this run is written after `started` and stays.
+void remove_stale_part_files(const std::filesystem::path &folder, std::filesystem::file_time_type started);
+
 // Gives the complete file `from` the first free name of `name` in dir, as claim_top_level would
 // choose it, in one step per name tried, so that no existing file is ever replaced; at most
 // sys::max_free_name_tries names.

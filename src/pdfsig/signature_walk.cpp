@@ -5,6 +5,7 @@
 #include "pdfsig/pdf_damage.h"
 #include "pdfsig/pdf_text_string.h"
 #include "sys/signature_verify.h"
+#include "sys/platform_texts.h"
 
 #include <fmt/format.h>
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::string_view bad_range_detail = "ByteRange không hợp lệ";
 constexpr std::string_view old_kind_detail = "Kiểu chữ ký cũ {} chưa hỗ trợ kiểm tra";
 constexpr std::string_view expired_detail = "chứng thư hiện đã hết hạn (có thể còn hạn lúc ký)";
-constexpr std::string_view untrusted_detail = "chứng thư không thuộc nhà cung cấp được Windows tin cậy (tự ký?)";
+constexpr std::string_view untrusted_detail = sys::untrusted_signer_detail;
 constexpr std::string_view revoked_detail = "chứng thư đã bị thu hồi";
 constexpr std::string_view tampered_detail = "nội dung đã bị sửa sau khi ký, hoặc chữ ký hỏng";
 constexpr std::string_view uncovered_detail = "chữ ký không phủ cả file: byte {} đến {} không được ký";

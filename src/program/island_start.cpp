@@ -40,6 +40,8 @@ public:
     explicit IslandApp(std::unique_ptr<App> app) : m_app(std::move(app)) {}
     void update(ui::Frame& frame) override { island_update(*m_app, frame); }
     std::array<float, 4> clear_color() const override { return transparent_clear_color(); }
+    // As the tray's quit entry does before the window closes.
+    void display_lost() override { save_data(m_app->data); }
 
 private:
     std::unique_ptr<App> m_app;

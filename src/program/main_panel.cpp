@@ -104,10 +104,16 @@ void send_tab_transfers(const LanTabCopy &lan) {
     ImGui::BeginGroup();
     recent_header();
     ImGui::EndGroup();
+    bool code_kept = false;
     for (const auto &row : lan.transfers) {
         {
             ui::StyledFrame frame(ui::FrameStyle::ListRow, full_width);
             transfer_row(row);
+        }
+        // The receiver asks the sender about this code: the newest one waiting is kept in view.
+        if (!code_kept && transfer_shows_code(row)) {
+            ui::keep_in_view("offer_code", static_cast<ImGuiID>(row.transfer_id));
+            code_kept = true;
         }
         ui::space(2);
     }

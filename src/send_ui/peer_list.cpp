@@ -6,6 +6,8 @@
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
+#include "sys/platform_texts.h"
 
 #include <imgui.h>
 
@@ -41,10 +43,7 @@ void own_device_line(const std::string& device_name) {
 void lan_peers_empty(bool listening) {
     ui::colored_text("Đang tìm máy khác có Orvi…", ui::secondary_text);
     if (listening)
-        ui::colored_text(
-            "Mở Orvi trên máy kia (cùng Wi-Fi/LAN). Lần đầu Windows hỏi tường lửa: chọn Mạng riêng "
-            "(Private).",
-            ui::secondary_text, true);
+        ui::colored_text(sys::lan_peers_hint, ui::secondary_text, true);
     else
         ui::colored_text("Không mở được cổng nhận file 47821, có thể đang bị chương trình khác dùng.",
                          ui::secondary_text, true);
@@ -66,7 +65,7 @@ void peer_list(float tile_width, bool something_to_send, const RepaintHandle& ct
         }
         ui::FrameClick click = ui::frame_click(outer, "peer_tile");
         if (click.hovered) {
-            ImGui::SetTooltip("%s", peer_tile_hint(something_to_send));
+            ui::hover_text(peer_tile_hint(something_to_send));
             if (something_to_send)
                 ImGui::GetWindowDrawList()->AddRect(outer.Min, outer.Max, ui::draw_color(ui::accent), 12, 0,
                                                     1.5f);

@@ -109,6 +109,10 @@ std::string transfer_state_text(const Transfer& row) {
     return "Lỗi";
 }
 
+bool transfer_shows_code(const Transfer& row) {
+    return row.status == TransferStatus::Connecting && !row.verify_code.empty();
+}
+
 float transfer_bar_fraction(const Transfer& row) {
     if (row.total == 0)
         return 1;

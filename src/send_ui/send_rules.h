@@ -69,6 +69,9 @@ const char* peer_tile_hint(bool something_to_send);
 // The state text at the right end of a transfer row.
 std::string transfer_state_text(const Transfer& row);
 
+// Whether the row shows the code of an offer that waits for the receiver's answer.
+bool transfer_shows_code(const Transfer& row);
+
 // How much of the progress bar is filled, 0 to 1; a batch of total 0 shows a full bar.
 float transfer_bar_fraction(const Transfer& row);
 

@@ -7,6 +7,7 @@
 #include "ui/frames.h"
 #include "ui/layout.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -32,7 +33,7 @@ void lock_mark() {
     painter->PathStroke(color, 0, 1.6f);
     ImGui::Dummy(size);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Mã hoá đầu cuối (X25519 + ChaCha20-Poly1305)");
+        ui::hover_text("Mã hoá đầu cuối (X25519 + ChaCha20-Poly1305)");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -23,11 +24,13 @@ namespace orvi {
 
 namespace fs = std::filesystem;
 
-PartFile::PartFile(fs::path part_path, sys::OpenFile file, fs::path final_path)
-    : m_part_path(std::move(part_path)), m_file(std::move(file)), m_final_path(std::move(final_path)) {}
+PartFile::PartFile(fs::path part_path, sys::OpenFile file, fs::path folder, std::string name)
+    : m_part_path(std::move(part_path)), m_file(std::move(file)), m_folder(std::move(folder)),
+      m_name(std::move(name)) {}
 
 PartFile::PartFile(PartFile&& other) noexcept
     : m_part_path(std::move(other.m_part_path)), m_file(std::move(other.m_file)),
+      m_folder(std::move(other.m_folder)), m_name(std::move(other.m_name)),
       m_final_path(std::move(other.m_final_path)), m_done(std::exchange(other.m_done, true)) {}
 
 PartFile::~PartFile() {
@@ -36,8 +39,6 @@ PartFile::~PartFile() {
         return;
     std::error_code ec;
     fs::remove(m_part_path, ec);
-    if (m_final_path != m_part_path)
-        fs::remove(m_final_path, ec);
 }
 
 std::expected<void, std::string> PartFile::write(std::span<const std::uint8_t> bytes) {
@@ -57,13 +58,26 @@ std::expected<void, std::string> PartFile::close() {
 }
 
 std::expected<void, std::string> PartFile::complete() {
-    std::error_code ec;
-    // The claimed final name holds our own empty file: the rename replaces it in one step.
-    fs::rename(m_part_path, m_final_path, ec);
-    if (ec)
-        return std::unexpected(ec.message());
-    m_done = true;
-    return {};
+    // The saved name is chosen now, among the names free at this moment, and taken in the same
+    // step: a file that appeared under it meanwhile is never replaced.
+    for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
+        fs::path candidate = m_folder / path_from_utf8(share_saved_name(m_name, n));
+        if (candidate == m_part_path) {
+            // A name that is its own part file name ("x.orvipart") is already in place.
+            m_final_path = candidate;
+            m_done = true;
+            return {};
+        }
+        sys::CreateResult moved = sys::rename_no_replace(m_part_path, candidate);
+        if (moved.outcome == sys::CreateOutcome::Created) {
+            m_final_path = candidate;
+            m_done = true;
+            return {};
+        }
+        if (moved.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(moved.error);
+    }
+    return std::unexpected(std::string(sys::no_free_name_text));
 }
 
 fs::path part_path_for(const fs::path& final_path) {
@@ -105,7 +119,9 @@ std::expected<std::string, std::string> meta_name(std::span<const std::uint8_t> 
     }
 }
 
-// Claims the first free name for `name` (a plain name) in the folder and opens its part file.
+// Opens a part file for `name` (a plain name) in the folder: under the first saved name that is
+// free now and whose part file can be made anew. The saved name itself is not taken yet: it is
+// chosen when the file is complete.
 std::expected<PartFile, std::string> open_part_file(const fs::path& folder, const std::string& name) {
     // sanitize_share_name makes every name plain; a name that is not would be a fault there,
     // and is refused rather than opened.
@@ -115,43 +131,20 @@ std::expected<PartFile, std::string> open_part_file(const fs::path& folder, cons
     fs::create_directories(folder, ec);
     if (ec)
         return std::unexpected(ec.message());
-    std::size_t dot = name.rfind('.');
-    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    auto claimed = sys::create_first_free(
-        [&](std::uint64_t n) {
-            if (n == 0)
-                return folder / path_from_utf8(name);
-            return folder / path_from_utf8(fmt::format("{} ({}){}", stem, n, ext));
-        },
-        sys::NewEntry::File);
-    if (!claimed)
-        return std::unexpected(claimed.error());
-    fs::path final_path = *claimed;
-    fs::path part_path = part_path_for(final_path);
-    // A stale part file of that name is replaced. Removing the entry first and creating anew with
-    // O_EXCL never follows a link that someone left there.
-    if (part_path != final_path)
-        fs::remove(part_path, ec);
-    // The part file is created exclusively; a final name that is itself a part file name is the
-    // empty file just claimed, written from its start.
-    std::expected<sys::OpenFile, std::string> file;
-    if (part_path == final_path) {
-        file = sys::open_for_writing(part_path);
-    } else {
+    for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
+        fs::path candidate = folder / path_from_utf8(share_saved_name(name, n));
+        if (fs::exists(fs::symlink_status(candidate, ec)))
+            continue;
+        // Created exclusively: a part file of another download, or one a crash left, is never
+        // written into, and a link left there is never followed.
+        fs::path part_path = part_path_for(candidate);
         auto created = sys::create_and_open_new_file(part_path);
         if (created.outcome == sys::CreateOutcome::Created)
-            file = std::move(created.file);
-        else if (created.outcome == sys::CreateOutcome::Exists)
-            file = std::unexpected(std::string(std::strerror(EEXIST)));
-        else
-            file = std::unexpected(created.error);
+            return PartFile(std::move(part_path), std::move(created.file), folder, name);
+        if (created.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(created.error);
     }
-    if (!file) {
-        fs::remove(final_path, ec);
-        return std::unexpected(file.error());
-    }
-    return PartFile(std::move(part_path), std::move(*file), std::move(final_path));
+    return std::unexpected(std::string(sys::no_free_name_text));
 }
 
 // Opens the data records on a few workers, each with its own copy of the cipher, and writes them
@@ -304,10 +297,18 @@ std::expected<fs::path, std::string> receive_share_stream(ShareReader& reader) {
         if (!part)
             return std::unexpected(part.error());
         reader.part.emplace(std::move(*part));
-        // Room for the data the rest of the blob holds, when it is well formed: a full disk shows
-        // before the download, and the writes run faster into room set aside.
-        if (auto reserved = reader.part->reserve(blob_data_length(reader.total - reader.position)); !reserved)
-            return std::unexpected(reserved.error());
+        // Room for the data the rest of the blob holds, when it is well formed: the writes run
+        // faster into room set aside. The length is the server's word and may be far more than
+        // the blob holds, so room is set aside only when the disk has it free: otherwise the
+        // download runs, and ends with its read error when the blob ends early, or with the
+        // system's message when the disk really fills.
+        std::uint64_t room = blob_data_length(reader.total - reader.position);
+        std::error_code space_ec;
+        std::uint64_t available = fs::space(reader.folder, space_ec).available;
+        if (!space_ec && room < available) {
+            if (auto reserved = reader.part->reserve(room); !reserved)
+                return std::unexpected(reserved.error());
+        }
         ++reader.frame_counter;
         {
             auto state = reader.share.lock();

@@ -23,30 +23,35 @@ namespace orvi {
 // Fills the span exactly from the blob stream, or gives the error's own text.
 using ExactRead = std::function<std::expected<void, std::string>(std::span<std::uint8_t>)>;
 
-// The download being written. The final name is claimed (created empty, exclusively) when the part
-// file is made, so no other writer can take it meanwhile; until the download completes, dropping
-// the PartFile closes it and removes both the part file and the claimed name.
+// The download being written, into a part file beside its saved name. The saved name is taken
+// only when the download is complete (the first free one then); until then dropping the PartFile
+// closes the part file and removes it, and nothing is left under any other name.
 class PartFile {
 public:
-    PartFile(std::filesystem::path part_path, sys::OpenFile file, std::filesystem::path final_path);
+    // `name` is the sanitised name the saved names are made from (share_saved_name).
+    PartFile(std::filesystem::path part_path, sys::OpenFile file, std::filesystem::path folder, std::string name);
     PartFile(PartFile&& other) noexcept;
     PartFile& operator=(PartFile&&) = delete;
     PartFile(const PartFile&) = delete;
     ~PartFile();
 
     const std::filesystem::path& part_path() const { return m_part_path; }
+    // Where the complete file landed; empty before complete().
     const std::filesystem::path& final_path() const { return m_final_path; }
     std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
     // Sets room aside on the disk for `bytes` bytes of the file; the system's message for a full disk.
     std::expected<void, std::string> reserve(std::uint64_t bytes);
     // Closes the part file; the system's message when its last writes fail.
     std::expected<void, std::string> close();
-    // Moves the closed part file to the final name; afterwards nothing is removed at the end.
+    // Moves the closed part file to the first saved name that is free now, never replacing a file;
+    // afterwards nothing is removed at the end.
     std::expected<void, std::string> complete();
 
 private:
     std::filesystem::path m_part_path;
     sys::OpenFile m_file;
+    std::filesystem::path m_folder;
+    std::string m_name;
     std::filesystem::path m_final_path;
     bool m_done = false;
 };

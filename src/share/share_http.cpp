@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +26,20 @@ HttpTimeouts timeouts_now() {
 
 CURL* easy(const HttpAgent& agent) {
     return static_cast<CURL*>(agent.handle());
+}
+
+// A CR or LF in a header value would end the header there and start another one of the value's
+// making; no other control character belongs in one either (a tab does).
+bool is_safe_header_value(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && u != '\t') || u == 0x7F;
+    });
+}
+
+bool headers_are_safe(const HttpHeaders& headers) {
+    return std::all_of(headers.begin(), headers.end(),
+                       [](const auto& header) { return is_safe_header_value(header.second); });
 }
 
 // A header list in the order given.
@@ -72,7 +87,45 @@ void set_http_timeouts_for_testing(HttpTimeouts timeouts) {
     current_timeouts = timeouts;
 }
 
-HttpAgent::HttpAgent() {
+// libcurl has no read and write time-outs of its own, and its low-speed limit judges an average
+// over the last seconds, so a stall after fast bytes was given up only some seconds late. This
+// timer counts from the last byte that moved in either direction.
+struct HttpAgent::IdleTimer {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration limit;
+    Clock::time_point last_move = Clock::now();
+    curl_off_t down = 0, up = 0;
+    bool expired = false;
+
+    // A transfer that waited for its reader, not for the network, counts from now.
+    void touch() { last_move = Clock::now(); }
+    // A new transfer starts afresh.
+    void restart() {
+        last_move = Clock::now();
+        down = up = 0;
+        expired = false;
+    }
+    static int on_progress(void* self, curl_off_t, curl_off_t now_down, curl_off_t, curl_off_t now_up) {
+        auto* idle = static_cast<IdleTimer*>(self);
+        auto now = Clock::now();
+        if (now_down != idle->down || now_up != idle->up) {
+            idle->down = now_down;
+            idle->up = now_up;
+            idle->last_move = now;
+            return 0;
+        }
+        if (now - idle->last_move < idle->limit)
+            return 0;
+        idle->expired = true;
+        return 1; // CURLE_ABORTED_BY_CALLBACK
+    }
+    std::string text() const {
+        return fmt::format("Operation timed out: no data moved for {} seconds",
+                           std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+    }
+};
+
+HttpAgent::HttpAgent() : m_idle(std::make_unique<IdleTimer>()) {
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* handle = curl_easy_init();
@@ -80,18 +133,20 @@ HttpAgent::HttpAgent() {
     if (!handle)
         return;
     HttpTimeouts t = timeouts_now();
+    m_idle->limit = std::max(t.read, t.write);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t.connect.count()));
-    // libcurl has no separate read and write time-outs: a transfer that moves less than one byte
-    // per second for that long, in either direction, is given up.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(t.read, t.write).count()));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &IdleTimer::on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, m_idle.get());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
 }
 
-HttpAgent::HttpAgent(HttpAgent&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+HttpAgent::HttpAgent(HttpAgent&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_idle(std::move(other.m_idle)) {}
 HttpAgent& HttpAgent::operator=(HttpAgent&& other) noexcept {
     std::swap(m_handle, other.m_handle);
+    std::swap(m_idle, other.m_idle);
     return *this;
 }
 HttpAgent::~HttpAgent() {
@@ -137,6 +192,7 @@ std::string http_failure_kind(int curl_code, bool connected) {
     case CURLE_HTTP_RETURNED_ERROR:
         return "HTTP status error";
     case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK: // only the idle timer aborts
         return connected ? "Network Error" : "Connection Failed";
     default:
         return "Network Error";
@@ -198,6 +254,9 @@ HttpResult http_post_stream(HttpAgent& agent, const std::string& url, const Http
     CURL* handle = easy(agent);
     if (!handle)
         return std::unexpected(HttpFailure{"Network Error"});
+    if (!headers_are_safe(headers))
+        return std::unexpected(HttpFailure{"Bad Header"});
+    agent.idle().restart();
     HeaderList list(headers);
     // No 100-continue round trip: the body follows the headers at once.
     list.add("Expect:");
@@ -228,6 +287,7 @@ struct HttpBodyStream::State {
 
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    HttpAgent::IdleTimer* idle = nullptr;
     HeaderList headers{{}};
     std::vector<std::uint8_t> buffer;
     std::size_t offset = 0;
@@ -295,6 +355,7 @@ struct HttpBodyStream::State {
     void pump() {
         if (paused && buffered() < buffer_limit && (!hold_back || target_left > 0)) {
             paused = false;
+            idle->touch();
             curl_easy_pause(easy, CURLPAUSE_CONT);
         }
         int running = 0;
@@ -312,6 +373,8 @@ struct HttpBodyStream::State {
     }
 
     std::string failure_text() const {
+        if (idle->expired)
+            return idle->text();
         if (result == CURLE_OK)
             return "Kết nối bị đóng trước khi tải xong";
         return error[0] ? std::string(error) : std::string(curl_easy_strerror(result));
@@ -322,6 +385,8 @@ HttpBodyStream::HttpBodyStream(HttpAgent& agent, const std::string& url)
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.easy = easy(agent);
+    s.idle = &agent.idle();
+    s.idle->restart();
     s.multi = curl_multi_init();
     if (!s.easy || !s.multi)
         return;
@@ -421,6 +486,8 @@ HttpResult http_get(HttpAgent& agent, const std::string& url, const HttpHeaders&
     CURL* handle = easy(agent);
     if (!handle)
         return std::unexpected(HttpFailure{"Network Error"});
+    if (!headers_are_safe(headers))
+        return std::unexpected(HttpFailure{"Bad Header"});
     HeaderList list(headers);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.list);
     HttpResult result;

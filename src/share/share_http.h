@@ -34,8 +34,13 @@ public:
     ~HttpAgent();
     void* handle() const { return m_handle; }
 
+    // The time-out of the agent's transfers: no byte moved in either direction for this long.
+    struct IdleTimer;
+    IdleTimer& idle() const { return *m_idle; }
+
 private:
     void* m_handle = nullptr;
+    std::unique_ptr<IdleTimer> m_idle;
 };
 
 HttpAgent make_http_agent();

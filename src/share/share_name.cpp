@@ -3,6 +3,10 @@
 #include "base/file_name_rules.h"
 #include "base/utf8.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 namespace orvi {
 
 namespace {
@@ -40,10 +44,6 @@ bool trim_once(std::u32string& s) {
     return s.size() != before;
 }
 
-std::size_t utf8_length(char32_t c) {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 } // namespace
 
 std::string sanitize_share_name(std::string_view name, NameRules rules) {
@@ -56,10 +56,6 @@ std::string sanitize_share_name(std::string_view name, NameRules rules) {
     }
     if (s.size() > share_name_max_chars)
         s.resize(share_name_max_chars);
-    std::size_t bytes = 0, keep = 0;
-    while (keep < s.size() && bytes + utf8_length(s[keep]) <= share_name_max_bytes)
-        bytes += utf8_length(s[keep++]);
-    s.resize(keep);
     // The cut may have left a blank or a dot at the end, which Windows would drop.
     while (trim_once(s)) {
     }
@@ -70,6 +66,30 @@ std::string sanitize_share_name(std::string_view name, NameRules rules) {
     if (rules == NameRules::Windows && is_windows_device_name(out))
         out.insert(out.begin(), '_');
     return out;
+}
+
+std::string share_saved_name(std::string_view name, std::uint64_t n, NameRules rules) {
+    std::string counter = n == 0 ? std::string() : fmt::format(" ({})", n);
+    std::size_t dot = name.rfind('.');
+    std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+    std::string_view ext = name.substr(stem.size());
+    // Room for the stem beside the counter and the longer of the extension and the part file's.
+    std::size_t ending = name_length(counter, rules) + std::max(name_length(ext, rules), part_ending.size());
+    if (ending >= sys::max_name_length) {
+        // An extension that long is no extension to keep: the name is cut as a whole.
+        stem = name;
+        ext = {};
+        ending = name_length(counter, rules) + part_ending.size();
+    }
+    std::string kept(name_start_within(stem, sys::max_name_length - ending, rules));
+    if (kept.size() < stem.size()) {
+        // Windows drops a blank or a dot at the end of what is left before the counter or dot.
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == '.'))
+            kept.pop_back();
+        if (kept.empty())
+            kept = "file";
+    }
+    return kept + counter + std::string(ext);
 }
 
 } // namespace orvi

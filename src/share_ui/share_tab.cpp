@@ -109,6 +109,7 @@ void sent_block(App& app, const ShareSent& sent, double t) {
         ui::colored_text(*sent.code, code_color);
         ui::pop_font();
         ui::colored_text("Người nhận nhập mã này trên trang web hoặc trong Orvi.", muted_text, true);
+        ui::keep_in_view("share_code", ImGui::GetID(sent.link.c_str()));
     }
     ui::colored_text(share_expiry_text(sent.hours_left), muted_text);
 }
@@ -185,6 +186,8 @@ void share_tab(App& app, bool busy, const std::string& server_info, const ShareS
     else if (auto* error = std::get_if<ShareError>(&status)) {
         ui::space(4);
         ui::colored_text(error->message, error_text, true);
+        // The answer to the click the user just made ("Lưu & kiểm tra", a download): in view.
+        ui::keep_in_view("share_error", ImGui::GetID(error->message.c_str()));
     }
 
     if (app.share_setup)

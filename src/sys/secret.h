@@ -8,7 +8,8 @@
 namespace orvi::sys {
 
 // The protected bytes of `plain`; only this user on this machine can turn them back.
-// Protecting the same text twice gives different bytes.
+// Protecting the same text twice gives different bytes. The error is the system's reason (the
+// user's key could not be made or used).
 std::expected<std::string, std::string> protect_secret(std::string_view plain);
 
 // The plain text of bytes made by protect_secret; fails for bytes made by another user, with

@@ -1,6 +1,8 @@
 #pragma once
 // What the tray's clicks and menu entries do, the same on every platform.
 
+#include "sys/platform_texts.h"
+
 #include <functional>
 
 namespace orvi::sys {
@@ -10,7 +12,6 @@ enum class TrayItem : int { None = 0, ShowHide = 1, Autostart = 2, Quit = 3 };
 
 inline constexpr const char* tray_tooltip = "Orvi";
 inline constexpr const char* tray_label_show_hide = "Ẩn / hiện đảo";
-inline constexpr const char* tray_label_autostart = "Khởi động cùng Windows";
 inline constexpr const char* tray_label_quit = "Thoát Orvi";
 
 enum class TrayEntryKind { Item, Check, Separator };

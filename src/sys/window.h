@@ -3,6 +3,7 @@
 // mouse pass-through and file drags over it. Failures of these calls are ignored, as the frame
 // has no use for them.
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvi::sys {
@@ -37,7 +38,8 @@ struct RoundedOutline {
 // compositing manager) the window is cut to `shown` instead, the outline of what is drawn inside
 // the rectangle, so that no transparent pixel is ever seen as black; an empty `shown` keeps the
 // rectangle. Whatever came before, the window takes the mouse exactly where it is visible,
-// unless pass-through is on.
+// unless pass-through is on. On X11 the change is sent with the connection's next request that
+// is flushed (the next picture shown), so that outline and picture change together.
 void window_set_region(NativeWindow window, int left, int top, int right, int bottom,
                        RoundedOutline shown = {});
 
@@ -47,6 +49,11 @@ void window_set_mouse_passthrough(NativeWindow window, bool through);
 
 // Keeps the window out of screenshots and screen sharing where the platform can.
 void window_exclude_from_capture(NativeWindow window);
+
+// From now on the loss of the window's display (its X server going away) sets `lost` instead of
+// ending the process from inside the window system; calls on the lost display then return at
+// once. The flag must outlive every use of the display. Windows has no such loss.
+void window_watch_display_loss(NativeWindow window, std::atomic<bool>& lost);
 
 // True while a drag of files is in progress and the pointer is over the window's region. Where
 // the window system tells a window about drags only once it asks for them (Windows), this needs a

@@ -16,11 +16,20 @@
 
 namespace orvi::ui {
 
+// A visible region for sys::window_set_region.
+struct WindowRegionCommand {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    sys::RoundedOutline outline;
+};
+
 // Commands for the frame's native window, carried out by the shell after the frame.
 struct ViewportCommands {
     bool close = false;
     bool focus = false;
     std::optional<bool> mouse_passthrough; // set: stop (true) or resume (false) taking mouse input
+    // set: the window's new visible region, applied as this frame's picture is shown (not before
+    // it is drawn), so that the outline and the picture change together
+    std::optional<WindowRegionCommand> region;
 };
 
 // The primary monitor, in pixels.

@@ -107,4 +107,27 @@ void colored_text(std::string_view text, Color color, bool wrap) {
     ImGui::PopStyleColor();
 }
 
+void keep_in_view(const char *slot, ImGuiID key) {
+    ImGuiStorage *storage = ImGui::GetStateStorage();
+    ImGui::PushID(slot);
+    ImGuiID shown = ImGui::GetID("shown");
+    ImGuiID frame = ImGui::GetID("frame");
+    ImGui::PopID();
+    int now = ImGui::GetFrameCount();
+    // Shown in the frame before with the same content: seen already.
+    bool seen = storage->GetInt(shown) == static_cast<int>(key) && storage->GetInt(frame) == now - 1;
+    storage->SetInt(shown, static_cast<int>(key));
+    storage->SetInt(frame, now);
+    if (seen)
+        return;
+    float top = ImGui::GetWindowPos().y, bottom = top + ImGui::GetWindowHeight();
+    ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    // ImGui clamps the new offset to the content at the next frame.
+    float margin = ImGui::GetStyle().WindowPadding.y + ImGui::GetStyle().ItemSpacing.y;
+    if (max.y > bottom)
+        ImGui::SetScrollY(ImGui::GetScrollY() + (max.y - bottom) + margin);
+    else if (min.y < top)
+        ImGui::SetScrollY(ImGui::GetScrollY() - (top - min.y) - margin);
+}
+
 } // namespace orvi::ui

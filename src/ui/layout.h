@@ -37,6 +37,12 @@ bool small_button(const char *label);
 float small_button_width(const char *label);
 float small_button_height();
 
+// Scrolls the current window once so that the item just drawn (a block the user must read now:
+// a code to compare, an error) is wholly in view. `slot` names the block within the window and
+// `key` what it shows: the scroll happens when the block appears or starts to show something
+// new, not again while it stays the same, so the user can still scroll away from it.
+void keep_in_view(const char *slot, ImGuiID key);
+
 // A horizontal row whose items are centred on the row's middle line.
 class Row {
 public:

@@ -15,8 +15,11 @@
 #include "sys/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,7 +54,8 @@ std::string last_glfw_error(const char* fallback) {
 
 class Loop {
 public:
-    Loop(FontRegistry& fonts, RepaintHandle repaint) : m_fonts(fonts), m_repaint(std::move(repaint)) {}
+    Loop(FontRegistry& fonts, RepaintHandle repaint, const std::atomic<bool>& display_lost)
+        : m_fonts(fonts), m_repaint(std::move(repaint)), m_display_lost(display_lost) {}
 
     void render(Viewport& vp, Application& app, double dt) {
         glfwMakeContextCurrent(vp.window);
@@ -79,7 +83,7 @@ public:
         app.update(frame);
         ImGui::Render();
 
-        present(vp, app.clear_color());
+        present(vp, app.clear_color(), frame);
 
         if (frame.commands.mouse_passthrough && frame.native)
             sys::window_set_mouse_passthrough(*frame.native, *frame.commands.mouse_passthrough);
@@ -100,13 +104,15 @@ public:
     void run(Viewport& vp, Application& app) {
         m_start = glfwGetTime();
         int frames = 2; // the first frame places the window
-        while (!glfwWindowShouldClose(vp.window)) {
+        while (!glfwWindowShouldClose(vp.window) && !m_display_lost.load()) {
             if (frames > 0) {
                 render(vp, app, frame_step(vp));
                 --frames;
                 continue;
             }
             wait(vp);
+            if (m_display_lost.load())
+                break;
             auto deadline = m_repaint.peek_deadline();
             bool due = deadline && *deadline <= Clock::now();
             bool dragging = sys::window_files_dragged_over(native_of(vp.window));
@@ -221,14 +227,25 @@ private:
         return frame;
     }
 
-    // Draws ImGui's output over the clear colour and shows it.
-    static void present(Viewport& vp, const std::array<float, 4>& clear) {
+    // Draws ImGui's output over the clear colour and shows it, with the frame's new region. The
+    // region changes only once the picture is drawn, just before it is shown: set before the
+    // drawing, a growing outline would show the old picture's empty edge (black without a
+    // compositor) for as long as the drawing takes.
+    static void present(Viewport& vp, const std::array<float, 4>& clear, const Frame& frame = {}) {
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(vp.window, &fb_w, &fb_h);
         glViewport(0, 0, fb_w, fb_h);
         glClearColor(clear[0], clear[1], clear[2], clear[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        const auto& r = frame.commands.region;
+        if (!r || !frame.native) {
+            glfwSwapBuffers(vp.window);
+            return;
+        }
+        // The picture is finished first: the outline then goes out with it, not a drawing ahead.
+        glFinish();
+        sys::window_set_region(*frame.native, r->left, r->top, r->right, r->bottom, r->outline);
         glfwSwapBuffers(vp.window);
     }
 
@@ -272,6 +289,7 @@ private:
 
     FontRegistry& m_fonts;
     RepaintHandle m_repaint;
+    const std::atomic<bool>& m_display_lost;
     double m_start = 0;
     std::map<std::uint64_t, std::unique_ptr<SecondWindow>> m_second;
 };
@@ -326,6 +344,10 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     // windows take drops only, as GLFW hands them over.
     auto drags = std::make_unique<sys::FileDragWatch>(native_of(window));
 
+    // Xlib keeps the flag's address for as long as the process has the connection.
+    static std::atomic<bool> display_lost{false};
+    sys::window_watch_display_loss(native_of(window), display_lost);
+
     RepaintHandle repaint;
     repaint.set_waker([] { glfwPostEmptyEvent(); });
 
@@ -336,8 +358,18 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     }
     std::optional<Loop> loop;
     if (app) {
-        loop.emplace(fonts, repaint);
+        loop.emplace(fonts, repaint, display_lost);
         loop->run(vp, *app);
+    }
+    if (display_lost.load()) {
+        // Every thread that used the display has stopped or will find it gone; tearing the window
+        // and its GL context down would talk to a server that is no more, and the static
+        // destructors of a normal exit would run under the threads that are still busy.
+        repaint.set_waker({});
+        if (app)
+            app->display_lost();
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     // Background threads may still hold the handle: their requests must not reach a dead loop.
     repaint.set_waker({});

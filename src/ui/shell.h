@@ -41,6 +41,9 @@ public:
     virtual ~Application() = default;
     virtual void update(Frame& frame) = 0;
     virtual std::array<float, 4> clear_color() const { return {0.08f, 0.09f, 0.12f, 1.0f}; }
+    // The display went away (its X server ended): whatever the program keeps when it ends is saved
+    // here, on the UI thread; then the process ends at once, as nothing can be shown any more.
+    virtual void display_lost() {}
 };
 
 // Given to the creator, on the UI thread, with the window's graphics and ImGui contexts current.
@@ -51,7 +54,8 @@ struct CreationContext {
 
 using AppCreator = std::function<std::unique_ptr<Application>(CreationContext&)>;
 
-// Opens the window, builds the application and runs the loop until the window closes.
+// Opens the window, builds the application and runs the loop until the window closes. When the
+// display is lost it calls the application's display_lost and ends the process with code 0.
 // The error text of the window system when the window or its graphics context cannot be made.
 std::expected<void, std::string> run_native(const WindowOptions& options, const AppCreator& create);
 

@@ -9,6 +9,7 @@
 #include "update/update_checker.h"
 #include "update/update_config.h"
 #include "update/update_text.h"
+#include "sys/platform_texts.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -160,7 +161,7 @@ void update_button(const UpdateStatus& status, Data& data, const Shared<UpdateSh
 
 void general_settings(Data& data, bool& autostart) {
     ImGui::PushID("general_settings");
-    if (ImGui::Checkbox("Khởi động Orvi cùng Windows", &autostart))
+    if (ImGui::Checkbox(sys::autostart_setting_label, &autostart))
         sys::set_autostart(autostart);
     dot_settings(data);
     ui::push_text_style(ui::TextStyle::Small);
@@ -168,10 +169,7 @@ void general_settings(Data& data, bool& autostart) {
         "Khi là chấm mờ, chuột bấm xuyên qua đảo tới cửa sổ phía sau. Nhấn Ctrl hai lần để hiện lại "
         "(nhấn Ctrl hai lần khi đảo đang mở để thu lại).",
         secondary, true);
-    ui::colored_text(
-        "Đảo tự ẩn khi xem toàn màn hình / trình chiếu và không lọt vào ảnh chụp hay chia sẻ màn "
-        "hình. Bấm icon Orvi ở khay hệ thống để ẩn/hiện.",
-        secondary, true);
+    ui::colored_text(sys::hiding_hint, secondary, true);
     ui::pop_font();
     ImGui::PopID();
 }

@@ -53,7 +53,10 @@ protected:
         ImGui::NewFrame();
         island_update(app, f);
         ImGui::Render();
-        // The shell carries out the window commands after the frame.
+        // The shell carries out the window commands: the region as it shows the picture, the
+        // rest after the frame.
+        if (const auto& r = f.commands.region; r && f.native)
+            sys::window_set_region(*f.native, r->left, r->top, r->right, r->bottom, r->outline);
         if (f.commands.mouse_passthrough && f.native)
             sys::window_set_mouse_passthrough(*f.native, *f.commands.mouse_passthrough);
         return f;

@@ -3,6 +3,7 @@
 
 #include "island_frame_fixture.h"
 
+#include "data/data_file.h"
 #include "share/share_state.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -80,6 +81,28 @@ TEST_F(IslandShare, PassedCheckSavesTheTrimmedServerAndClosesTheForm) {
     auto saved = nlohmann::json::parse(testing::read_file(home / "config" / "Orvi" / "data.json"));
     EXPECT_EQ(saved["settings"]["share_url"], "http://127.0.0.1:9/");
     EXPECT_NE(saved["settings"]["share_token"], "mã") << "the access code is stored protected";
+}
+
+// The user's key cannot be made (its folder's place holds a file): the new code is neither
+// written in plain nor dropped in silence.
+TEST_F(IslandShare, ACodeThatCannotBeProtectedIsKeptForTheRunAndTheUserIsTold) {
+    testing::write_file(home / "config" / "Orvi" / "data.json", R"({"settings": {"share_token": "cũ"}})");
+    app.data = load_data();
+    testing::write_file(home / "data", "a file where the key folder belongs");
+    app.share_setup = true;
+    app.share_url_input = "http://127.0.0.1:9";
+    app.share_token_input = "mã-mới";
+    app.share.lock()->connected = true;
+    frame(5.0);
+
+    ASSERT_TRUE(app.notice.has_value());
+    EXPECT_EQ(app.notice->title, "Chưa lưu được mã truy cập");
+    EXPECT_EQ(app.notice->body, "Not a directory") << "the system's reason";
+    EXPECT_FALSE(app.share_setup);
+    EXPECT_EQ(app.data.settings.share_token, "mã-mới") << "kept for this run";
+    std::string saved = testing::read_file(home / "config" / "Orvi" / "data.json");
+    EXPECT_EQ(saved.find("mã-mới"), std::string::npos) << "never written in plain";
+    EXPECT_EQ(nlohmann::json::parse(saved)["settings"]["share_token"], "cũ");
 }
 
 TEST_F(IslandShare, ARunningJobIsLookedAtEvery200ms) {

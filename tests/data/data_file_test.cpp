@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace orvi {
 namespace {
@@ -286,6 +290,36 @@ TEST_F(DataFile, FolderInPlaceOfTheFileIsSetAsideToo) {
     save_data(Data{});
     EXPECT_EQ(load_data(), Data{});
     EXPECT_TRUE(fs::is_regular_file(file()));
+}
+
+// A FIFO where the file belongs (or a link to one) must not hold the start-up until some writer
+// comes: it is unreadable, set aside, and the next save writes a real file in its place.
+TEST_F(DataFile, FifoInPlaceOfTheFileIsUnreadableAtOnce) {
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "link to a FIFO" : "FIFO");
+        fs::remove_all(dir / "config");
+        fs::create_directories(file().parent_path());
+        fs::path fifo = through_link ? dir / "pipe" : file();
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (through_link)
+            fs::create_symlink(fifo, file());
+
+        // The load runs on a thread of its own: a load that blocks fails the test instead of
+        // hanging it (the blocked thread is left behind).
+        auto loaded = std::make_shared<std::promise<Data>>();
+        std::future<Data> result = loaded->get_future();
+        std::thread([loaded, path = file()] { loaded->set_value(load_data(path)); }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "load_data waits for a writer of the FIFO";
+        EXPECT_EQ(result.get(), Data{});
+
+        Data d;
+        d.pins = {"sau ống"};
+        save_data(d);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+        EXPECT_EQ(load_data(), d);
+    }
 }
 
 TEST_F(DataFile, TemporaryNameReplacesTheExtension) {

@@ -48,7 +48,8 @@ protected:
     ScopedEnv env;
 };
 
-const std::string untrusted = "chứng thư không thuộc nhà cung cấp được Windows tin cậy (tự ký?)";
+// The Linux words: the chain is checked against the system's store, not a Windows one.
+const std::string untrusted = "chứng thư không thuộc nhà cung cấp được tin cậy (tự ký?)";
 const std::string tampered = "nội dung đã bị sửa sau khi ký, hoặc chữ ký hỏng";
 
 TEST_F(SignatureJob, IntactSignaturesByTheirSigners) {

@@ -143,6 +143,26 @@ TEST_F(IslandProgram, ACloseRequestEndsTheProgramCleanly) {
     EXPECT_NE(again, 0u);
 }
 
+// The X server going away under a running island (the session ends, the server crashes): every
+// thread stops and the island ends with code 0, having saved its data as a quit does.
+TEST_F(IslandProgram, LosingTheDisplayEndsTheIslandCleanlyAndSavesItsData) {
+    Window w = start();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for_bounding(w, resting_pill));
+    // The clipboard thread has its own connection by now; the data file goes, so that the save
+    // at the end shows.
+    std::this_thread::sleep_for(1s);
+    std::filesystem::remove(data_file());
+    // This side's connections first: Xlib would end the test itself.
+    x.close();
+    compositor.reset();
+    xvfb.stop();
+    auto status = island->wait_for(scaled(20s));
+    ASSERT_TRUE(status) << "still running after its display went";
+    EXPECT_EQ(*status, 0) << island->err();
+    EXPECT_TRUE(std::filesystem::is_regular_file(data_file())) << "nothing saved at the end";
+}
+
 TEST_F(IslandProgram, WithoutADisplayItSaysWhyAndExitsWithOne) {
     auto e = env();
     e["DISPLAY"] = std::nullopt;

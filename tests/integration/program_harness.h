@@ -56,6 +56,11 @@ public:
             XCloseDisplay(m_dpy);
     }
     Display* get() const { return m_dpy; }
+    void close() {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+        m_dpy = nullptr;
+    }
 
     // Top-level windows whose WM_NAME is `title`.
     std::vector<Window> windows_named(const std::string& title) {

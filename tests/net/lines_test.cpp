@@ -38,6 +38,10 @@ TEST(LanLines, HelloReaderAcceptsWhatThePeerProtocolAllows) {
              Case{R"({"from":"A","kind":"x","extra":{"deep":[1,2,{"from":1}]},"other":null})", "A", 0, ""},
              Case{" \t\r\n{\"from\":\"A\",\"kind\":\"files\"} \r\n", "A", 0, ""},
              Case{R"(["A","files","",7,9,"nhãn"])", "A", 7, "nhãn"},
+             // A number beyond a double in a key that is skipped is skipped with it.
+             Case{R"({"from":"A","kind":"files","x":1e309,"y":[-2E+400,{"z":123456789e999}],"count":3})", "A", 3,
+                  ""},
+             Case{R"({"from":"A","kind":"files","s":"1e309","label":"1e309"})", "A", 0, "1e309"},
          }) {
         auto hello = parse_hello(c.line);
         ASSERT_TRUE(hello) << c.line << ": " << hello.error();
@@ -62,6 +66,7 @@ TEST(LanLines, HelloReaderRefusesMalformedLines) {
              Case{R"({"from":"A","kind":"files","count":1.5})", "count"},
              Case{R"({"from":"A","kind":"files","total":18446744073709551616})", "total"},
              Case{R"({"from":"A","kind":"files","count":"3"})", "count"},
+             Case{R"({"from":"A","kind":"files","count":1e309})", "count"},
              Case{R"({"from":7,"kind":"files"})", "from"},
              Case{R"({"from":"A","kind":"files"}x)", "parse error"},
              Case{R"({"from":"A","kind":"files"}{})", "parse error"},
@@ -81,6 +86,10 @@ TEST(LanLines, EntryNeedsBothFields) {
     EXPECT_TRUE(parse_entry(R"(["a/b",5])"));
     EXPECT_FALSE(parse_entry(R"({"rel":"a"})"));
     EXPECT_FALSE(parse_entry(R"({"size":1})"));
+    auto unknown_huge = parse_entry(R"({"rel":"a","size":4,"mtime":1e400})");
+    ASSERT_TRUE(unknown_huge) << unknown_huge.error();
+    EXPECT_EQ(unknown_huge->size, 4u);
+    EXPECT_FALSE(parse_entry(R"({"rel":"a","size":1e309})"));
     auto wrong_length = parse_entry(R"(["a"])");
     ASSERT_FALSE(wrong_length);
     EXPECT_NE(wrong_length.error().find("struct Entry with 2 elements"), std::string::npos);

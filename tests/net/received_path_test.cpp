@@ -1,10 +1,15 @@
 #include "net/received_path.h"
 
+#include "net/lan_receive.h"
+
 #include "base/fs_path.h"
 #include "net/long_names.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace orvi {
 namespace {
@@ -183,6 +188,59 @@ TEST(ReceivedPath, ACompleteFileTakesTheFirstFreeNameAndReplacesNothing) {
     EXPECT_EQ(testing::read_file(*landed), "new");
     EXPECT_EQ(testing::read_file(dir / "report.pdf"), "old");
     EXPECT_FALSE(fs::exists(part->path));
+}
+
+// What a receiver killed in the middle of a batch leaves: its part files, at the top and inside
+// the folder it claimed, written before this run began to receive.
+struct KilledReceive {
+    testing::TempDir temp;
+    fs::path inbox = temp / "Nhận";
+    fs::file_time_type before = fs::file_time_type::clock::now() - std::chrono::hours(1);
+
+    void write(const fs::path &rel, bool stale) {
+        fs::create_directories((inbox / rel).parent_path());
+        testing::write_file(inbox / rel, "x");
+        if (stale)
+            fs::last_write_time(inbox / rel, before);
+    }
+    KilledReceive() {
+        write("báo cáo.pdf.orvipart", true);
+        write("Ảnh/2024/a.jpg.orvipart", true);   // the claimed folder held only the part file
+        write("Nhạc/xong.mp3", true);             // a finished file of that batch stays
+        write("Nhạc/dở.mp3.1.orvipart", true);
+        write("đang nhận.bin.orvipart", false);   // written just now
+        write("ghi chú.orvipart.txt", true);      // not a part file
+    }
+    void expect_cleared(bool recent_stays) const {
+        EXPECT_FALSE(fs::exists(inbox / "báo cáo.pdf.orvipart"));
+        EXPECT_FALSE(fs::exists(inbox / "Ảnh")) << "the emptied folders go too";
+        EXPECT_FALSE(fs::exists(inbox / "Nhạc/dở.mp3.1.orvipart"));
+        EXPECT_TRUE(fs::exists(inbox / "Nhạc/xong.mp3"));
+        EXPECT_EQ(fs::exists(inbox / "đang nhận.bin.orvipart"), recent_stays);
+        EXPECT_TRUE(fs::exists(inbox / "ghi chú.orvipart.txt"));
+        EXPECT_TRUE(fs::is_directory(inbox));
+    }
+};
+
+TEST(ReceivedPath, StalePartFilesOfEarlierRunsAreRemoved) {
+    KilledReceive left;
+    remove_stale_part_files(left.inbox, left.before + std::chrono::minutes(1));
+    left.expect_cleared(true);
+    remove_stale_part_files(left.temp / "none", fs::file_time_type::clock::now()); // no folder yet
+}
+
+TEST(ReceivedPath, ReceivingStartsByClearingWhatAKilledReceiveLeft) {
+    KilledReceive left;
+    auto listener = sys::TcpListener::bind({sys::IpAddress::v4(127, 0, 0, 1), 0}, 8);
+    ASSERT_TRUE(listener) << listener.error();
+    // The accept loop never returns: it is left waiting for a connection that never comes.
+    std::thread(lan_accept_loop_for_testing, std::move(*listener), Shared<LanState>(LanState{}), RepaintHandle{},
+                ReceiveOptions{left.inbox, LanTimings{}})
+        .detach();
+    for (int i = 0; i < 500 && fs::exists(left.inbox / "báo cáo.pdf.orvipart"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left.expect_cleared(false); // every part file there was written before receiving began
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "program/panel_fixture.h"
 
 #include "send_ui/send_rules.h"
+#include "share/share_state.h"
 #include "ui/frames.h"
+#include "ui/widgets.h"
+
+#include <imgui_internal.h>
 
 #include <fstream>
 
@@ -161,6 +165,107 @@ TEST_F(SendTab, EveryStatusOfTheNewestSixRowsDraws) {
     show(tab_send);
     frame();
     EXPECT_TRUE(drawn(HeadlessImGui::id_in_window("Mở thư mục nhận", int(tab_send))));
+}
+
+// The tab at the height of the open island, where it scrolls.
+class SendTabInView : public PanelTest {
+protected:
+    SendTabInView() : PanelTest(ImVec2(560, 400)) {}
+
+    void add_peers() {
+        auto state = app.lan.lock();
+        for (const char* id : {"p1", "p2", "p3", "p4", "p5", "p6", "p7"})
+            state->peers[id] = Peer{id, std::chrono::steady_clock::now(), 1, sys::IpAddress::v4(127, 0, 0, 1)};
+    }
+
+    // The window the tab is drawn in, which scrolls as the island's panel does.
+    static ImGuiWindow* panel_area() { return ImGui::FindWindowByName("panel"); }
+    static ImGuiWindow* hover_box() {
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if ((w->Flags & ImGuiWindowFlags_Tooltip) && w->Active)
+                return w;
+        return nullptr;
+    }
+    // Scrolled down to the content's end, but for the space after its last block: that block is
+    // wholly in view.
+    static void expect_scrolled_to_the_end() {
+        ImGuiWindow* area = panel_area();
+        ASSERT_NE(area, nullptr);
+        EXPECT_GT(area->ScrollMax.y, 0) << "the tab is taller than the island";
+        EXPECT_GT(area->Scroll.y, 0);
+        EXPECT_GE(area->Scroll.y, area->ScrollMax.y - 10);
+    }
+};
+
+// The receiver compares the code with the sender's: the waiting offer's row comes into view.
+TEST_F(SendTabInView, TheCodeOfAnOutgoingOfferIsInView) {
+    show(tab_send);
+    frame();
+    {
+        auto state = app.lan.lock();
+        Transfer row;
+        row.label = "báo cáo.pdf";
+        row.peer = "laptop";
+        row.transfer_id = 7;
+        row.outgoing = true;
+        row.status = TransferStatus::Connecting;
+        row.verify_code = "123 456";
+        state->transfers.push_back(row);
+    }
+    for (int i = 0; i < 3; ++i)
+        frame();
+    expect_scrolled_to_the_end();
+
+    // Once seen, the user may scroll away from it.
+    ImGui::SetScrollY(panel_area(), 0);
+    frame();
+    frame();
+    EXPECT_EQ(panel_area()->Scroll.y, 0);
+}
+
+// The red answer of the server check is the last line of the open form, below the LAN blocks.
+TEST_F(SendTabInView, TheErrorOfTheServerCheckIsInView) {
+    add_peers();
+    app.share_setup = true;
+    show(tab_send);
+    frame();
+    share_status_set_error(app.share, "Không kết nối được máy chủ: Connection Failed");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    // The error's red letters, wherever they were drawn: all of them inside the island.
+    const ImU32 red = ImGui::ColorConvertFloat4ToU32(ui::straight_color(ui::Color{230, 80, 90, 255}));
+    float top = 1e9f, bottom = -1e9f;
+    ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const auto& v : data->CmdLists[i]->VtxBuffer)
+            if (v.col == red) {
+                top = std::min(top, v.pos.y);
+                bottom = std::max(bottom, v.pos.y);
+            }
+    ASSERT_LT(top, bottom) << "no error drawn";
+    EXPECT_GE(top, 0);
+    EXPECT_LE(bottom, 400);
+}
+
+// Hover texts stay inside the visible pill, as every other one of the island does.
+TEST_F(SendTabInView, HoverTextsStayInsideTheVisiblePill) {
+    add_peers();
+    app.send_text = "chào";
+    show(tab_send);
+    ImVec2 at = locate(HeadlessImGui::id_in_window("peer_tile", int(tab_send), "p1"));
+    const ImRect pill(ImVec2(10, 8), ImVec2(550, at.y + 20));
+    auto in_pill = [&] {
+        ui::set_hover_text_area(pill.Min, pill.Max);
+        draw();
+    };
+    gui.move_mouse(at);
+    for (int i = 0; i < 3; ++i)
+        gui.frame(in_pill);
+    ImGuiWindow* tip = hover_box();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->Pos.y + tip->Size.y, pill.Max.y + 0.5f);
+    EXPECT_LE(tip->Pos.x + tip->Size.x, pill.Max.x + 0.5f);
+    EXPECT_GE(tip->Pos.y, pill.Min.y);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "blob_fixture.h"
 
+#include "base/fs_path.h"
+
 #include "docs/small_disk.h"
 #include "share/share_name.h"
 #include "support/process.h"
@@ -10,6 +12,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 
 namespace orvi {
@@ -218,30 +221,88 @@ TEST(ReceiveShareStream, RoundTripsAndReportsEveryRecord) {
     }
 }
 
-TEST(ReceiveShareStream, FreeNameThroughItsPartFile) {
-    TempDir dir;
-    testing::write_file(dir / "report.pdf", "old");
-    auto blob = make_blob("report.pdf", pattern_bytes(3 * 1'048'576, 2));
-    // Look into the folder while the second data record is read: the part file is there.
-    std::vector<std::string> seen;
+// Reads the blob into the folder, calling `meanwhile` with the folder while the second data
+// record is read.
+std::expected<fs::path, std::string> read_blob_watching(const std::vector<std::uint8_t>& blob,
+                                                        const fs::path& folder,
+                                                        const std::function<void()>& meanwhile) {
     std::size_t at = 5, reads = 0;
     ShareReader reader;
     reader.total = blob.size();
     reader.read_exact = [&](std::span<std::uint8_t> out) -> std::expected<void, std::string> {
         if (++reads == 5)
-            seen = testing::folder_names(dir.path());
+            meanwhile();
         std::memcpy(out.data(), blob.data() + at, out.size());
         at += out.size();
         return {};
     };
     reader.cipher = make_share_cipher(testing::test_key()).value();
-    reader.folder = dir.path();
-    auto saved = receive_share_stream(reader);
+    reader.folder = folder;
+    return receive_share_stream(reader);
+}
+
+TEST(ReceiveShareStream, FreeNameThroughItsPartFile) {
+    TempDir dir;
+    testing::write_file(dir / "report.pdf", "old");
+    auto blob = make_blob("report.pdf", pattern_bytes(3 * 1'048'576, 2));
+    // While the download runs only its part file is there: the saved name is not taken yet.
+    std::vector<std::string> seen;
+    auto saved = read_blob_watching(blob, dir.path(), [&] { seen = testing::folder_names(dir.path()); });
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(*saved, dir / "report (1).pdf");
-    EXPECT_EQ(seen, (std::vector<std::string>{"report (1).orvipart", "report (1).pdf", "report.pdf"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"report (1).orvipart", "report.pdf"}));
     EXPECT_EQ(testing::folder_names(dir.path()), (std::vector<std::string>{"report (1).pdf", "report.pdf"}));
     EXPECT_EQ(testing::read_file(dir / "report.pdf"), "old");
+}
+
+// The saved name is chosen when the file is complete: a part file a crash left behind does not
+// push it aside, and a file that took the name meanwhile is never replaced.
+TEST(ReceiveShareStream, TheSavedNameIsChosenAtTheEnd) {
+    auto blob = make_blob("big.bin", pattern_bytes(3 * 1'048'576, 4));
+    {
+        TempDir dir;
+        testing::write_file(dir / "big.orvipart", "left by a crash");
+        std::vector<std::string> seen;
+        auto saved = read_blob_watching(blob, dir.path(), [&] { seen = testing::folder_names(dir.path()); });
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(*saved, dir / "big.bin");
+        EXPECT_EQ(seen, (std::vector<std::string>{"big (1).orvipart", "big.orvipart"}));
+        EXPECT_EQ(testing::read_file(dir / "big.orvipart"), "left by a crash");
+    }
+    {
+        TempDir dir;
+        auto saved = read_blob_watching(blob, dir.path(), [&] { testing::write_file(dir / "big.bin", "mine"); });
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(*saved, dir / "big (1).bin");
+        EXPECT_EQ(testing::read_file(dir / "big.bin"), "mine");
+        EXPECT_EQ(testing::folder_names(dir.path()), (std::vector<std::string>{"big (1).bin", "big.bin"}));
+    }
+}
+
+// Names within the file system's limit are saved whole; longer ones lose the end of their stem,
+// never their extension.
+TEST(ReceiveShareStream, LongNamesKeepTheirExtension) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {repeat("ệ", 80) + ".txt", repeat("ệ", 80) + ".txt"},       // 244 bytes
+        {repeat("ệ", 100) + ".txt", repeat("ệ", 82) + ".txt"},      // 304 bytes; its part file fits
+        {repeat("ệ", 146) + ".pdf", repeat("ệ", 82) + ".pdf"},      // 150 characters, 442 bytes
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        auto out = read_blob(make_blob(c.name, pattern_bytes(10, 1)), dir.path());
+        ASSERT_TRUE(out.result.has_value()) << out.result.error();
+        EXPECT_EQ(path_to_utf8(out.result->filename()), c.saved);
+    }
 }
 
 TEST(PartPathFor, ReplacesTheLastExtension) {
@@ -455,7 +516,7 @@ TEST(ReceiveShareStream, LongHostileNameStaysInsideTheFolder) {
     auto out = read_blob(make_blob(name, pattern_bytes(5)), dir.path());
     ASSERT_TRUE(out.result.has_value()) << out.result.error();
     EXPECT_EQ(out.result->parent_path(), dir.path());
-    EXPECT_EQ(out.result->filename().string(), sanitize_share_name(name));
+    EXPECT_EQ(out.result->filename().string(), share_saved_name(sanitize_share_name(name), 0));
     EXPECT_LE(out.result->filename().string().size(), 255u);
     // The same name again: the counter and the part file still fit.
     auto again = read_blob(make_blob(name, pattern_bytes(5)), dir.path());

@@ -272,6 +272,49 @@ TEST_F(ShareJobs, TransportFailures) {
     EXPECT_EQ(error_of(share.snapshot().status), "Không kết nối được máy chủ: Network Error");
 }
 
+// A Content-Length far beyond the blob: no room is asked for that cannot be had, and the end of
+// the stream is what the user reads.
+TEST_F(ShareJobs, AnOverstatedLengthEndsWithTheReadError) {
+    fs::path file = dir / "lớn.bin";
+    testing::write_file(file, std::string(2 * 1'048'576 + 7, 'z'));
+    ShareSent sent = upload_ok({file});
+    server->set_fault({{"fault", "overclaim"}, {"length", 1'000'000'000'000'000}});
+    fs::path folder = dir / "in";
+    std::string text = error_of(download(sent.link, folder));
+    EXPECT_EQ(text.find("too large"), std::string::npos) << text;
+    EXPECT_NE(text.find("closed"), std::string::npos) << "the stream's own error: " << text;
+    EXPECT_TRUE(testing::folder_names(folder).empty());
+}
+
+// The time-out counts from the last byte that moved, not from a speed averaged over seconds.
+TEST_F(ShareJobs, AStallAfterBytesHaveFlowedIsGivenUpAfterTheIdleTime) {
+    fs::path file = dir / "a.bin";
+    testing::write_file(file, std::string(3 * 1'048'576, 'k'));
+    ShareSent sent = upload_ok({file});
+    set_http_timeouts_for_testing({std::chrono::seconds(10), std::chrono::seconds(2), std::chrono::seconds(2)});
+    server->set_fault({{"fault", "stall_in_body"}, {"bytes", 1'500'000}, {"seconds", 20}});
+    auto start = std::chrono::steady_clock::now();
+    std::string text = error_of(download(sent.link, dir / "in"));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(text.find("no data moved for 2 seconds"), std::string::npos) << text;
+    // libcurl's low-speed average gave up some six seconds after the limit.
+    EXPECT_LT(seconds, 6.5);
+    EXPECT_TRUE(testing::folder_names(dir / "in").empty());
+}
+
+// A line break in the access code would start a header of its own in the request.
+TEST_F(ShareJobs, ControlCharactersNeverReachAHeader) {
+    for (std::string token : {std::string(testing::share_test_token) + "\r\nX-Injected: yes",
+                              std::string("a\nb"), std::string("a\x01b")}) {
+        share_check_server(server->base(), token, share, ctx);
+        EXPECT_EQ(error_of(share.snapshot().status), "Không kết nối được máy chủ: Bad Header");
+        fs::path file = dir / "a.txt";
+        testing::write_file(file, "abc");
+        EXPECT_EQ(error_of(upload({file}, false, token)), "Không kết nối được máy chủ: Bad Header");
+    }
+    EXPECT_EQ(server->requests().dump().find("X-Injected"), std::string::npos);
+}
+
 TEST(ShareFiles, ArchiveNamesAndCollection) {
     EXPECT_EQ(share_archive_name(std::vector<fs::path>{"/home/u/Ảnh"}), "Ảnh.zip");
     EXPECT_EQ(share_archive_name(std::vector<fs::path>{"/x/báo cáo.pdf", "/y", "/z"}),

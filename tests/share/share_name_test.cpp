@@ -32,17 +32,55 @@ TEST(SanitizeShareName, Cases) {
         EXPECT_EQ(sanitize_share_name(in), out) << in;
 }
 
-TEST(SanitizeShareName, CutsToCharactersThenBytes) {
+TEST(SanitizeShareName, CutsToCharacters) {
     EXPECT_EQ(sanitize_share_name(std::string(200, 'a')), std::string(150, 'a'));
     std::string vietnamese;
     for (int i = 0; i < 160; ++i)
         vietnamese += "ữ"; // three bytes each
     std::string cut = sanitize_share_name(vietnamese);
-    EXPECT_EQ(count_scalars(cut), 76u);
-    EXPECT_EQ(cut.size(), 228u);
+    EXPECT_EQ(count_scalars(cut), 150u) << "the byte limit is the saved name's, not this cut's";
     EXPECT_TRUE(is_valid_utf8(cut));
     std::string mixed = std::string(149, 'b') + "ữ" + "c";
     EXPECT_EQ(sanitize_share_name(mixed), std::string(149, 'b') + "ữ");
+}
+
+// The saved names and their part files fit one name of the file system (255 bytes on Linux, 255
+// UTF-16 units on Windows), the stem giving way before the extension.
+TEST(ShareSavedName, FitsTheNameLimitKeepingTheExtension) {
+    auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::uint64_t n;
+        NameRules rules;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"report.pdf", 0, NameRules::Posix, "report.pdf"},
+        {"report.pdf", 2, NameRules::Posix, "report (2).pdf"},
+        {"archive.tar.gz", 1, NameRules::Posix, "archive.tar (1).gz"},
+        {"notes", 1, NameRules::Posix, "notes (1)"},
+        {repeat("ệ", 80) + ".txt", 0, NameRules::Posix, repeat("ệ", 80) + ".txt"},
+        {repeat("ệ", 80) + ".txt", 1, NameRules::Posix, repeat("ệ", 80) + " (1).txt"},
+        {repeat("ệ", 80) + ".txt", 1000, NameRules::Posix, repeat("ệ", 79) + " (1000).txt"},
+        {repeat("ệ", 146) + ".pdf", 0, NameRules::Posix, repeat("ệ", 82) + ".pdf"},
+        {repeat("ệ", 146) + ".pdf", 0, NameRules::Windows, repeat("ệ", 146) + ".pdf"},
+        {repeat("a", 100) + " " + repeat("b", 200) + ".txt", 0, NameRules::Posix, repeat("a", 100) + " " + repeat("b", 145) + ".txt"},
+        {repeat("a", 245) + " b.txt", 0, NameRules::Posix, repeat("a", 245) + ".txt"},
+        {"x." + repeat("e", 300), 0, NameRules::Posix, "x." + repeat("e", 244)},
+    };
+    for (const Case& c : cases) {
+        std::string saved = share_saved_name(c.name, c.n, c.rules);
+        EXPECT_EQ(saved, c.saved) << c.name << " " << c.n;
+        EXPECT_LE(name_length(saved, c.rules), sys::max_name_length);
+        std::string part = saved.substr(0, saved.rfind('.') == std::string::npos ? saved.size() : saved.rfind('.')) +
+                           ".orvipart";
+        EXPECT_LE(name_length(part, c.rules), sys::max_name_length) << part;
+    }
 }
 
 // Names that Windows would open as devices keep their text behind a '_' there; Linux stores them

@@ -15,7 +15,8 @@ length_at_record (blob served up to the end of data record "record" only, Conten
 so), append (a copy of the last record appended, Content-Length counting it), wrong_key (code
 lookups answer another key), chunked (blob without Content-Length), bad_magic (blob whose first
 byte is changed), no_id (upload answers without an id), expired (upload answers an expiry in the
-past, and no code).
+past, and no code), overclaim (blob served up to its first data record under a Content-Length of
+"length", then closed), stall_in_body (the blob's first "bytes", then nothing for "seconds").
 """
 
 import json
@@ -188,6 +189,21 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, blob + blob[last_start:], kind)
         elif name == "bad_magic":
             self.answer(200, b"X" + blob[1:], kind)
+        elif name == "overclaim":
+            # A valid start (magic, metadata and first data record) under a Content-Length of
+            # "length" bytes; then the connection closes.
+            self.answer(200, blob[:ends[1]], kind, length=f["length"])
+            self.close_connection = True
+        elif name == "stall_in_body":
+            # The first "bytes" of the blob at once, then nothing for "seconds".
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(blob)))
+            self.end_headers()
+            self.wfile.write(blob[:f["bytes"]])
+            self.wfile.flush()
+            time.sleep(f["seconds"])
+            self.close_connection = True
         elif name == "chunked":
             self.send_response(200)
             self.send_header("Content-Type", kind)

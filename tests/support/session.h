@@ -15,6 +15,8 @@ public:
     const std::string& display() const { return m_display; } // ":N"
     // The environment change that points a child at this server.
     EnvChanges env() const { return {{"DISPLAY", m_display}}; }
+    // Ends the server now, as a session that closes does.
+    void stop() { m_process.reset(); }
 
 private:
     std::unique_ptr<ChildProcess> m_process;

@@ -5,6 +5,10 @@
 
 #include "support/x_desktop.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include <thread>
 
 namespace orvi::sys {
@@ -28,6 +32,16 @@ struct Watched {
     }
 };
 
+// A window made active and full screen, then the watcher started: its flag is up.
+Window watched_full_screen(XDesktop& desk, Watched& watched, const std::string& title) {
+    Window w = desk.open_window(title);
+    EXPECT_TRUE(desk.activate(w));
+    EXPECT_TRUE(desk.set_fullscreen(w, true));
+    watched.start();
+    EXPECT_TRUE(watched.becomes(true));
+    return w;
+}
+
 TEST(FullscreenWatcher, FollowsTheActiveWindowInAndOutOfFullScreen) {
     XDesktop desk(XDesktop::WindowManager::Openbox);
     Window player = desk.open_window("Trình chiếu");
@@ -49,12 +63,8 @@ TEST(FullscreenWatcher, FollowsTheActiveWindowInAndOutOfFullScreen) {
 
 TEST(FullscreenWatcher, AFullScreenWindowInTheBackgroundDoesNotCount) {
     XDesktop desk(XDesktop::WindowManager::Openbox);
-    Window video = desk.open_window("Phim");
-    ASSERT_TRUE(desk.activate(video));
-    ASSERT_TRUE(desk.set_fullscreen(video, true));
     Watched watched;
-    watched.start();
-    ASSERT_TRUE(watched.becomes(true));
+    watched_full_screen(desk, watched, "Phim");
 
     Window editor = desk.open_window("Soạn thảo");
     ASSERT_TRUE(desk.activate(editor));
@@ -71,6 +81,53 @@ TEST(FullscreenWatcher, TheIslandItselfIsNeverAFullScreenProgram) {
     std::this_thread::sleep_for(2500ms);
     EXPECT_FALSE(watched.flag->load());
     EXPECT_EQ(watched.repaints->load(), 0);
+}
+
+// openbox leaves _NET_ACTIVE_WINDOW naming a window that was closed when no other window is left:
+// the watcher must see the window's own end, not wait for its next check.
+TEST(FullscreenWatcher, TheOnlyFullScreenWindowClosingShowsTheIslandAgain) {
+    XDesktop desk(XDesktop::WindowManager::Openbox);
+    Watched watched;
+    Window player = watched_full_screen(desk, watched, "Trình chiếu");
+
+    XDestroyWindow(desk.dpy(), player);
+    XSync(desk.dpy(), False);
+    EXPECT_TRUE(watched.becomes(false));
+}
+
+// X hands a freed window id out again: a new full-screen window under the id of the one that
+// was watched must be watched in its own right.
+TEST(FullscreenWatcher, ANewWindowUnderAReusedIdIsWatched) {
+    XDesktop desk(XDesktop::WindowManager::Openbox);
+    xcb_connection_t* c = xcb_connect(desk.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t id = xcb_generate_id(c);
+    auto open_under_id = [&](const std::string& title) {
+        uint32_t white = screen->white_pixel;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, 50, 50, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &white);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(title.size()), title.data());
+        xcb_map_window(c, id);
+        xcb_flush(c);
+    };
+    open_under_id("Phim");
+    ASSERT_TRUE(desk.activate(id));
+    ASSERT_TRUE(desk.set_fullscreen(id, true));
+    Watched watched;
+    watched.start();
+    ASSERT_TRUE(watched.becomes(true));
+
+    xcb_destroy_window(c, id);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+    ASSERT_TRUE(watched.becomes(false));
+
+    open_under_id("Phim tiếp");
+    ASSERT_TRUE(desk.activate(id));
+    ASSERT_TRUE(desk.set_fullscreen(id, true));
+    EXPECT_TRUE(watched.becomes(true));
+    xcb_disconnect(c);
 }
 
 TEST(FullscreenWatcher, WithoutAWindowManagerNothingIsFullScreen) {

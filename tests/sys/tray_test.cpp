@@ -253,7 +253,7 @@ TEST_F(Tray, RegistersAnItemWithIconTooltipAndMenu) {
     auto entries = layout(service);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].props["label"], "Ẩn / hiện đảo");
-    EXPECT_EQ(entries[1].props["label"], "Khởi động cùng Windows");
+    EXPECT_EQ(entries[1].props["label"], "Khởi động khi đăng nhập") << "no Windows on this desktop";
     EXPECT_EQ(entries[1].props["toggle-type"], "checkmark");
     EXPECT_EQ(entries[1].props["toggle-state"], "0");
     EXPECT_EQ(entries[2].props["type"], "separator");

@@ -35,6 +35,7 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
     window_log().calls.push_back({"passthrough", w, {through ? 1 : 0}});
     window_log().passthrough = through;
 }
+void window_watch_display_loss(NativeWindow, std::atomic<bool>&) {}
 void window_exclude_from_capture(NativeWindow w) {
     window_log().calls.push_back({"exclude_capture", w, {}});
 }

@@ -7,10 +7,12 @@
 #include "sys/linux/clipboard_file_list.h"
 #include "sys/linux/clipboard_image_size.h"
 #include "sys/linux/file_uri.h"
+#include "sys/linux/x_connection_loss.h"
 #include "sys/service_thread.h"
 #include "sys/thread_name.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -246,6 +248,11 @@ bool can_load(const std::string& mime) {
     return true;
 }
 
+[[noreturn]] void stop_this_thread(Display*, void*) {
+    while (true)
+        std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
 void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     name_this_thread("orvi-clipboard");
     gdk_set_allowed_backends("x11");
@@ -262,6 +269,11 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
         ready->set_value(false);
         return;
     }
+    // GDK's handler for a lost X server ends the process from this thread, in the middle of the
+    // others' work. Instead this thread stops where it noticed the loss, and the island's own
+    // loop, which loses its display in the same moment, ends the program in order.
+    let_x_io_errors_return();
+    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(gdk_display_get_default()), stop_this_thread, nullptr);
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     g_signal_connect(clipboard, "owner-change",
                      G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { note_change(); }), nullptr);

@@ -148,7 +148,9 @@ CreateResult create_new_file(const std::filesystem::path& path) {
 }
 
 ReadResult read_whole_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a FIFO (or a link to one) would hold the open until a writer came; it
+    // is refused below as not a regular file. A regular file reads the same either way.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return {ReadOutcome::Missing, {}, {}};

@@ -46,6 +46,7 @@ template <typename Reply> struct ReplyPtr {
 
 struct Atoms {
     xcb_atom_t active_window = XCB_ATOM_NONE;
+    xcb_atom_t client_list = XCB_ATOM_NONE;
     xcb_atom_t wm_state = XCB_ATOM_NONE;
     xcb_atom_t fullscreen = XCB_ATOM_NONE;
     xcb_atom_t wm_name = XCB_ATOM_NONE;
@@ -53,22 +54,23 @@ struct Atoms {
 };
 
 std::optional<Atoms> intern_atoms(xcb_connection_t* c) {
-    const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_NAME",
-                           "UTF8_STRING"};
-    xcb_intern_atom_cookie_t cookies[5];
-    for (int i = 0; i < 5; ++i)
+    const char* names[] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
+                           "_NET_WM_NAME",       "UTF8_STRING"};
+    constexpr int count = 6;
+    xcb_intern_atom_cookie_t cookies[count];
+    for (int i = 0; i < count; ++i)
         cookies[i] =
             xcb_intern_atom(c, 0, static_cast<uint16_t>(std::string_view(names[i]).size()), names[i]);
-    xcb_atom_t atoms[5];
+    xcb_atom_t atoms[count];
     bool ok = true;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
         ReplyPtr reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
         ok = ok && reply;
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
     if (!ok)
         return std::nullopt;
-    return Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4]};
+    return Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
 }
 
 // The property's value when it has the type and format asked for; none on any error.
@@ -104,24 +106,55 @@ xcb_window_t active_window(xcb_connection_t* c, xcb_window_t root, const Atoms& 
     return as_words(*active)[0];
 }
 
-// Sleeps until the active window or a window's state changes (or the longest wait passes), then
-// empties the event queue: one look at the properties answers for every event that came.
-void wait_for_property_change(xcb_connection_t* c, const Atoms& atoms) {
+// What woke the watcher.
+enum class Change {
+    Property, // the active window or a window's state changed, or the longest wait passed
+    Windows,  // the watched window went away or the list of windows changed: its id may now name
+              // another window, which must be watched afresh
+};
+
+// Sleeps until the active window, a window's state, the list of windows or the watched window
+// itself changes (or the longest wait passes), then empties the event queue: one look at the
+// properties answers for every event that came. A window manager may leave the active-window
+// property naming a window that is gone (openbox does when it was the last one), so the watched
+// window's own end counts as well.
+Change wait_for_change(xcb_connection_t* c, const Atoms& atoms) {
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
     bool relevant = false;
+    Change change = Change::Property;
     while (!relevant) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
                 auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (notify->atom == atoms.client_list) {
+                    relevant = true;
+                    change = Change::Windows;
+                }
                 relevant = relevant || notify->atom == atoms.active_window || notify->atom == atoms.wm_state;
+                break;
+            }
+            case XCB_DESTROY_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+                relevant = true;
+                change = Change::Windows;
+                break;
+            default:
+                break;
             }
             std::free(event);
         }
         if (relevant || xcb_connection_has_error(c))
-            return;
+            return change;
         if (::poll(&fd, 1, longest_wait_ms) <= 0)
-            return; // the longest wait passed (or poll failed): look again anyway
+            return change; // the longest wait passed (or poll failed): look again anyway
     }
+    return change;
+}
+
+bool is_viewable(xcb_connection_t* c, xcb_window_t window) {
+    ReplyPtr attributes(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 // Without an EWMH window manager there is no active window, so nothing is full screen.
@@ -138,7 +171,8 @@ bool active_window_is_fullscreen(xcb_connection_t* c, xcb_window_t root, const A
     bool fullscreen = false;
     for (uint32_t atom : as_words(*state))
         fullscreen = fullscreen || atom == atoms.fullscreen;
-    return fullscreen && !is_island(c, window, atoms);
+    // A window that is gone or no longer shown (closed, minimised) hides nothing.
+    return fullscreen && is_viewable(c, window) && !is_island(c, window, atoms);
 }
 
 xcb_window_t root_window(xcb_connection_t* c, int screen) {
@@ -158,8 +192,10 @@ void fullscreen_watcher(std::shared_ptr<std::atomic<bool>> fullscreen, std::func
     if (!atoms || root == XCB_WINDOW_NONE)
         return;
     // The root window's _NET_ACTIVE_WINDOW names the window to watch; that window's
-    // _NET_WM_STATE says whether it is full screen. Both announce their changes as PropertyNotify.
+    // _NET_WM_STATE says whether it is full screen. Both announce their changes as PropertyNotify,
+    // as does the root's _NET_CLIENT_LIST; the watched window tells of its own unmapping and end.
     uint32_t property_changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    uint32_t window_changes = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x.c, root, XCB_CW_EVENT_MASK, &property_changes);
     xcb_window_t watched = XCB_WINDOW_NONE;
     while (x.ok()) {
@@ -171,12 +207,15 @@ void fullscreen_watcher(std::shared_ptr<std::atomic<bool>> fullscreen, std::func
             if (watched != XCB_WINDOW_NONE)
                 xcb_change_window_attributes(x.c, watched, XCB_CW_EVENT_MASK, &none);
             if (active != XCB_WINDOW_NONE)
-                xcb_change_window_attributes(x.c, active, XCB_CW_EVENT_MASK, &property_changes);
+                xcb_change_window_attributes(x.c, active, XCB_CW_EVENT_MASK, &window_changes);
             watched = active;
         }
         store_fullscreen(*fullscreen, active_window_is_fullscreen(x.c, root, *atoms), repaint);
         xcb_flush(x.c);
-        wait_for_property_change(x.c, *atoms);
+        // After a window went away the same id may come back as a new window (X reuses ids):
+        // the next round selects the events of whatever window it names now.
+        if (wait_for_change(x.c, *atoms) == Change::Windows)
+            watched = XCB_WINDOW_NONE;
     }
     // The display went away: nothing can be full screen on it any more.
     store_fullscreen(*fullscreen, false, repaint);

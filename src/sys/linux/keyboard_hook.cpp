@@ -3,6 +3,7 @@
 
 #include "sys/desktop_links.h"
 #include "sys/hook_state.h"
+#include "sys/linux/x_connection_loss.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -10,7 +11,6 @@
 #include <X11/keysym.h>
 
 #include <atomic>
-#include <mutex>
 #include <poll.h>
 #include <thread>
 
@@ -18,26 +18,14 @@ namespace orvi::sys {
 
 namespace {
 
-// Xlib's default I/O error handler ends the whole process when a connection breaks. This one only
-// returns; what happens next is each connection's exit handler: the default one still exits (so
-// the GUI's own connection behaves as before), ours marks the connection dead instead.
-int returning_io_error_handler(Display*) {
-    return 0;
-}
-
-void on_connection_lost(Display*, void* lost) {
-    static_cast<std::atomic<bool>*>(lost)->store(true);
-}
-
 struct XDisplay {
     Display* dpy = nullptr;
     std::atomic<bool> lost{false};
     XDisplay() {
-        static std::once_flag installed;
-        std::call_once(installed, [] { XSetIOErrorHandler(returning_io_error_handler); });
+        let_x_io_errors_return();
         dpy = XOpenDisplay(nullptr);
         if (dpy)
-            XSetIOErrorExitHandler(dpy, on_connection_lost, &lost);
+            XSetIOErrorExitHandler(dpy, mark_x_connection_lost, &lost);
     }
     ~XDisplay() {
         if (dpy)

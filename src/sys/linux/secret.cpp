@@ -102,8 +102,12 @@ using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 std::expected<std::string, std::string> protect_secret(std::string_view plain) {
     std::filesystem::path path = key_folder() / "secret.key";
     Key key;
-    if (!read_key(path, key) && !create_key(path, key))
-        return std::unexpected(protect_failed);
+    if (!read_key(path, key)) {
+        // The reason the key could not be made is what the user can act on (a folder that is
+        // not one, no room, no permission).
+        if (auto created = create_key(path, key); !created)
+            return std::unexpected(created.error());
+    }
 
     std::string out(nonce_size + plain.size() + tag_size, '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());

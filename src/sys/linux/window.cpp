@@ -1,5 +1,6 @@
 #include "sys/window.h"
 
+#include "sys/linux/x_connection_loss.h"
 #include "sys/rounded_rows.h"
 
 #include <X11/Xatom.h>
@@ -188,7 +189,8 @@ void window_set_region(NativeWindow w, int left, int top, int right, int bottom,
         XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     else
         XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, rects.data(), count, ShapeSet, YXBanded);
-    XFlush(dpy);
+    // No flush: the request leaves with the connection's next one, the picture drawn for this
+    // outline (glXSwapBuffers sends it on the same connection), so the two change together.
 }
 
 void window_set_mouse_passthrough(NativeWindow w, bool through) {
@@ -204,6 +206,14 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
         XShapeCombineShape(dpy, win, ShapeInput, 0, 0, win, ShapeBounding, ShapeSet);
     }
     XFlush(dpy);
+}
+
+void window_watch_display_loss(NativeWindow w, std::atomic<bool>& lost) {
+    auto [dpy, win] = native(w);
+    if (!dpy)
+        return;
+    let_x_io_errors_return();
+    XSetIOErrorExitHandler(dpy, mark_x_connection_lost, &lost);
 }
 
 // X11 has no way to keep a window out of screenshots or screen sharing.

@@ -1,5 +1,7 @@
 #include "sys/secret.h"
 
+#include "sys/win32/wide.h"
+
 #include <windows.h>
 
 #include <dpapi.h>
@@ -11,7 +13,6 @@ namespace orvi::sys {
 
 namespace {
 
-constexpr const char* protect_failed = "Không bảo vệ được mã truy cập";
 constexpr const char* unprotect_failed = "Không mở được mã truy cập đã bảo vệ";
 
 DATA_BLOB blob_of(std::string_view bytes) {
@@ -33,7 +34,7 @@ std::expected<std::string, std::string> protect_secret(std::string_view plain) {
     DATA_BLOB in = blob_of(plain);
     DATA_BLOB out{};
     if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return std::unexpected(protect_failed);
+        return std::unexpected(win32::error_text(GetLastError()));
     return take(out);
 }
 

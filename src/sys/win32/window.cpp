@@ -75,6 +75,9 @@ void window_set_mouse_passthrough(NativeWindow w, bool through) {
         SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
 }
 
+// A Windows session has no display server that can go away under the program.
+void window_watch_display_loss(NativeWindow, std::atomic<bool>&) {}
+
 void window_exclude_from_capture(NativeWindow w) {
     // WDA_EXCLUDEFROMCAPTURE (Windows 10 2004 and later); a failure is ignored.
     constexpr DWORD exclude_from_capture = 0x11;
