@@ -1,11 +1,10 @@
 #include "app/island_fonts.h"
 
+#include "sys/files.h"
 #include "sys/fonts.h"
 #include "sys/typed_text_fonts.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -20,14 +19,10 @@ constexpr std::array<std::string_view, 3> sym_families{"Segoe UI Symbol", "Noto 
                                                        "DejaVu Sans"};
 
 std::shared_ptr<const std::vector<unsigned char>> read_whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto read = sys::read_whole_file(path);
+    if (read.outcome != sys::ReadOutcome::Read || read.bytes.empty())
         return nullptr;
-    auto bytes = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
-                                                              std::istreambuf_iterator<char>());
-    if (in.bad() || bytes->empty())
-        return nullptr;
-    return bytes;
+    return std::make_shared<std::vector<unsigned char>>(read.bytes.begin(), read.bytes.end());
 }
 
 } // namespace
@@ -73,8 +68,8 @@ ui::FontDefinitions island_font_definitions() {
     return defs;
 }
 
-void install_island_fonts() {
-    ui::install_fonts(island_font_definitions());
+ui::FontSizes pill_font_sizes() {
+    return {{13.5f, 12.5f}, {11, 13.5f}, {}};
 }
 
 } // namespace orvi

@@ -17,7 +17,8 @@ bool load_system_font(ui::FontDefinitions& defs, const std::string& name,
 // "ui", "ui-bold" and "sym" and the proportional and bold families of them.
 ui::FontDefinitions island_font_definitions();
 
-// Builds the definitions and installs them in the current context's atlas.
-void install_island_fonts();
+// The sizes the resting pill draws: the clock and a notice's title in bold 13.5, its check mark in
+// bold 11, the track and a notice's text in 12.5, and 13.5, the size every ImGui window starts with.
+ui::FontSizes pill_font_sizes();
 
 } // namespace orvi

@@ -7,7 +7,10 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace orvi::ui {
 
@@ -132,69 +135,88 @@ FontRegistry* current_font_registry() {
     return static_cast<FontRegistry*>(ImGui::GetIO().UserData);
 }
 
-void install_fonts(const FontDefinitions& defs) {
-    FontRegistry* registry = current_font_registry();
-    if (!registry)
-        return;
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    atlas->Clear();
-    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    registry->fonts.clear();
-    registry->keep.clear();
-    registry->uses_builtin = false;
-    if (registry->ranges.empty())
-        build_ranges(registry->ranges);
-    float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
+FontSizes all_font_sizes() {
+    return {baked_font_sizes(Family::Proportional), baked_font_sizes(Family::Bold),
+            baked_font_sizes(Family::TypedText)};
+}
 
+namespace {
+
+struct BakedFonts {
+    std::map<Family, std::map<float, ImFont*>> fonts;
+    bool uses_builtin = false;
+};
+
+// Once built, the atlas needs no font file again: its entries stay (the fonts' names and metrics
+// point into them) and so does the alpha texture, so it is never built again. The files it was
+// lent are let go, and what it owns (ImGui's own font) is freed.
+void let_go_of_font_files(ImFontAtlas& atlas, const std::vector<const void*>& lent) {
+    for (ImFontConfig& config : atlas.ConfigData) {
+        bool borrowed = std::find(lent.begin(), lent.end(), config.FontData) != lent.end();
+        if (config.FontData && config.FontDataOwnedByAtlas && !borrowed)
+            IM_FREE(config.FontData);
+        config.FontData = nullptr;
+        config.FontDataSize = 0;
+    }
+}
+
+// Fills the empty `atlas` with the families of `defs` at `sizes` and builds it. Touches no ImGui
+// context, so it runs on any thread.
+BakedFonts bake(ImFontAtlas& atlas, const FontDefinitions& defs, const FontSizes& sizes,
+                const ImVector<ImWchar>& ranges, float p) {
+    BakedFonts baked;
+    std::vector<const void*> lent;
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    auto has_data = [&](const std::string& name) {
+        auto it = defs.data.find(name);
+        return it != defs.data.end() && it->second && !it->second->empty();
+    };
     auto add_family = [&](Family family, const std::vector<std::string>& names, float size,
-                          float pixel_size = 0) -> ImFont* {
-        auto has_data = [&](const std::string& name) {
-            auto it = defs.data.find(name);
-            return it != defs.data.end() && it->second && !it->second->empty();
-        };
+                          float pixel_size = 0) {
         ImFont* font = nullptr;
         if (names.empty() || !has_data(names.front())) {
             // No file for the family's first font: ImGui's own font keeps Latin text drawable and
             // the family's other fonts are merged into it.
             ImFontConfig config;
             config.SizePixels = std::round(size * p);
-            font = atlas->AddFontDefault(&config);
-            registry->uses_builtin = true;
+            font = atlas.AddFontDefault(&config);
+            baked.uses_builtin = true;
         }
         for (const auto& name : names) {
             if (!has_data(name))
                 continue;
             const auto& bytes = defs.data.at(name);
-            registry->keep.push_back(bytes);
             ImFontConfig config;
-            config.FontDataOwnedByAtlas = false; // the registry keeps the bytes
+            // Marked as the atlas's own so that ImGui does not copy the file for every size; it
+            // is only lent until the build is done (let_go_of_font_files), and `defs` outlives that.
+            config.FontDataOwnedByAtlas = true;
+            lent.push_back(bytes->data());
             config.MergeMode = font != nullptr;
             config.OversampleH = config.OversampleV = 1;
             // The large sizes draw figures (the clock, the share code): Basic Latin is plenty, and
             // their atlas space stays small.
             static const ImWchar basic_latin[] = {0x0020, 0x007E, 0};
-            config.GlyphRanges = size > large_size ? basic_latin : registry->ranges.Data;
+            config.GlyphRanges = size > large_size ? basic_latin : ranges.Data;
             if (family == Family::TypedText)
-                config.GlyphRanges = registry->ranges.Data; // any letter may be typed, at any size
-            ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
-                                                        static_cast<int>(bytes->size()),
-                                                        pixel_size > 0 ? pixel_size : size * p, &config);
+                config.GlyphRanges = ranges.Data; // any letter may be typed, at any size
+            ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes->data()),
+                                                       static_cast<int>(bytes->size()),
+                                                       pixel_size > 0 ? pixel_size : size * p, &config);
             if (!font)
                 font = added;
         }
-        registry->fonts[family][size] = font;
-        return font;
+        baked.fonts[family][size] = font;
     };
     // The body size of the proportional family first: the atlas's first font is the default one.
-    add_family(Family::Proportional, defs.proportional, 13.5f);
-    for (float size : baked_font_sizes(Family::Proportional))
-        if (size != 13.5f)
-            add_family(Family::Proportional, defs.proportional, size);
-    for (float size : baked_font_sizes(Family::Bold))
+    std::vector<float> proportional = sizes.proportional;
+    std::stable_partition(proportional.begin(), proportional.end(), [](float size) { return size == 13.5f; });
+    for (float size : proportional)
+        add_family(Family::Proportional, defs.proportional, size);
+    for (float size : sizes.bold)
         add_family(Family::Bold, defs.bold.empty() ? defs.proportional : defs.bold, size);
     // Typed text: its one face at em sizes, or the proportional family when it has no file.
     std::unique_ptr<FaceMetrics> typed;
-    if (defs.typed_text.size() == 1) {
+    if (defs.typed_text.size() == 1 && !sizes.typed_text.empty()) {
         auto it = defs.data.find(defs.typed_text.front());
         if (it != defs.data.end() && it->second && !it->second->empty()) {
             typed = std::make_unique<FaceMetrics>(*it->second);
@@ -203,14 +225,104 @@ void install_fonts(const FontDefinitions& defs) {
         }
     }
     if (typed)
-        for (float size : baked_font_sizes(Family::TypedText))
+        for (float size : sizes.typed_text)
             add_family(Family::TypedText, defs.typed_text, size, typed->size_for_em(size * p));
-    atlas->Build();
+    atlas.Build();
+    let_go_of_font_files(atlas, lent);
     if (typed)
-        for (auto& [size, font] : registry->fonts[Family::TypedText])
+        for (auto& [size, font] : baked.fonts[Family::TypedText])
             use_exact_metrics(font, *typed, size * p);
+    return baked;
+}
+
+} // namespace
+
+struct FontBake {
+    std::atomic<bool> done = false;
+    std::unique_ptr<ImFontAtlas> atlas = std::make_unique<ImFontAtlas>();
+    BakedFonts baked;
+    FontDefinitions defs; // what an early bake found
+    float pixels_per_point = 1;
+};
+
+void install_fonts(const FontDefinitions& defs) {
+    install_fonts(defs, all_font_sizes());
+}
+
+void install_fonts(const FontDefinitions& defs, const FontSizes& sizes) {
+    FontRegistry* registry = current_font_registry();
+    if (!registry)
+        return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear();
+    if (registry->ranges.empty())
+        build_ranges(registry->ranges);
+    float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
+    BakedFonts baked = bake(*atlas, defs, sizes, registry->ranges, p);
+    registry->fonts = std::move(baked.fonts);
+    registry->uses_builtin = baked.uses_builtin;
     ImGui::GetIO().FontGlobalScale = 1.0f / p;
     registry->dirty = true;
+}
+
+void bake_fonts_in_background(const FontDefinitions& defs, const FontSizes& sizes) {
+    FontRegistry* registry = current_font_registry();
+    if (!registry)
+        return;
+    if (registry->ranges.empty())
+        build_ranges(registry->ranges);
+    auto job = std::make_shared<FontBake>();
+    registry->bake = job;
+    float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
+    std::thread([job, defs, sizes, ranges = registry->ranges, p] {
+        job->baked = bake(*job->atlas, defs, sizes, ranges, p);
+        job->done.store(true, std::memory_order_release);
+    }).detach();
+}
+
+EarlyFonts bake_fonts_early(std::function<FontDefinitions()> make, const FontSizes& sizes,
+                            float pixels_per_point) {
+    auto job = std::make_shared<FontBake>();
+    job->pixels_per_point = pixels_per_point;
+    std::packaged_task<void()> task([job, make = std::move(make), sizes] {
+        job->defs = make();
+        ImVector<ImWchar> ranges;
+        build_ranges(ranges);
+        job->baked = bake(*job->atlas, job->defs, sizes, ranges, job->pixels_per_point);
+        job->done.store(true, std::memory_order_release);
+    });
+    EarlyFonts early{job, task.get_future().share()};
+    std::thread(std::move(task)).detach();
+    return early;
+}
+
+std::optional<FontDefinitions> install_early_fonts(const EarlyFonts& early) {
+    FontRegistry* registry = current_font_registry();
+    if (!registry || !early.bake || !registry->atlas || ImGui::GetIO().Fonts != registry->atlas.get())
+        return std::nullopt;
+    early.ready.wait();
+    FontBake& job = *early.bake;
+    float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
+    if (job.pixels_per_point != p || !job.atlas)
+        return std::nullopt;
+    registry->atlas = std::move(job.atlas);
+    ImGui::GetIO().Fonts = registry->atlas.get();
+    registry->fonts = std::move(job.baked.fonts);
+    registry->uses_builtin = job.baked.uses_builtin;
+    ImGui::GetIO().FontGlobalScale = 1.0f / p;
+    registry->dirty = true;
+    return std::move(job.defs);
+}
+
+bool adopt_baked_fonts(FontRegistry& registry) {
+    if (!registry.bake || !registry.bake->done.load(std::memory_order_acquire))
+        return false;
+    auto job = std::move(registry.bake);
+    registry.atlas = std::move(job->atlas);
+    registry.fonts = std::move(job->baked.fonts);
+    registry.uses_builtin = job->baked.uses_builtin;
+    registry.dirty = true;
+    return true;
 }
 
 FontChoice choose_font(const FontRegistry& registry, Family family, float size) {

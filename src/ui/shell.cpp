@@ -58,6 +58,8 @@ public:
         : m_fonts(fonts), m_repaint(std::move(repaint)), m_display_lost(display_lost) {}
 
     void render(Viewport& vp, Application& app, double dt) {
+        if (adopt_baked_fonts(m_fonts))
+            point_contexts_at_atlas(vp);
         glfwMakeContextCurrent(vp.window);
         ImGui::SetCurrentContext(vp.imgui);
         ImGui_ImplOpenGL3_NewFrame();
@@ -130,6 +132,20 @@ public:
     }
 
 private:
+    // After a new atlas was adopted, between frames: every context draws from it. The main
+    // renderer uploads it in this frame (the registry is dirty); second windows draw with the
+    // main renderer's texture, which their shared GL objects see.
+    void point_contexts_at_atlas(Viewport& main) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(main.imgui);
+        ImGui::GetIO().Fonts = m_fonts.atlas.get();
+        for (auto& [id, second] : m_second) {
+            ImGui::SetCurrentContext(second->vp.imgui);
+            ImGui::GetIO().Fonts = m_fonts.atlas.get();
+        }
+        ImGui::SetCurrentContext(previous);
+    }
+
     // Draws one frame of the second window inside the main window's frame, then makes the main
     // window's GL and ImGui contexts current again.
     bool show_second_window(Viewport& main, const ViewportOptions& options, const ViewportBody& body) {
@@ -334,12 +350,12 @@ std::expected<void, std::string> run_native(const WindowOptions& options, const 
     glfwSwapInterval(0);
 
     // One atlas for every window's context.
-    auto atlas = std::make_unique<ImFontAtlas>();
     FontRegistry fonts;
+    fonts.atlas = std::make_unique<ImFontAtlas>();
     fonts.pixels_per_point = pixels_per_point(window);
 
     Viewport vp;
-    open_viewport(vp, window, atlas.get(), fonts);
+    open_viewport(vp, window, fonts.atlas.get(), fonts);
     // The main window hears of file drags before the drop, as the frame asks each time; second
     // windows take drops only, as GLFW hands them over.
     auto drags = std::make_unique<sys::FileDragWatch>(native_of(window));

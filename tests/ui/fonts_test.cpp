@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace orvi::ui {
 namespace {
@@ -147,6 +149,66 @@ TEST_F(Atlas, LargeBoldTextIsBakedAtItsOwnSizeNotScaledUp) {
         EXPECT_FLOAT_EQ(scale, 1) << size;
         EXPECT_FLOAT_EQ(font->FontSize, size * 1.5f) << size;
     }
+}
+
+// Start-up bakes a few sizes at once and the rest on a thread of their own, into an atlas that
+// replaces the first one between two frames.
+TEST(FontBake, FewSizesAtOnceTheRestAdoptedFromTheBackground) {
+    if (!std::filesystem::exists(regular) || !std::filesystem::exists(bold))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    FontRegistry registry;
+    registry.atlas = std::make_unique<ImFontAtlas>();
+    ImGuiContext* context = ImGui::CreateContext(registry.atlas.get());
+    ImGui::GetIO().DisplaySize = ImVec2(660, 440);
+    ImGui::GetIO().IniFilename = nullptr;
+    attach_font_registry(registry);
+    FontDefinitions defs;
+    defs.data["ui"] = read(regular);
+    defs.data["ui-bold"] = read(bold);
+    defs.proportional = {"ui"};
+    defs.bold = {"ui-bold", "ui"};
+
+    install_fonts(defs, FontSizes{{12.5f, 13.5f}, {11, 13.5f}, {}});
+    EXPECT_EQ(registry.fonts[Family::Proportional].size(), 2u);
+    EXPECT_EQ(registry.fonts[Family::Bold].size(), 2u);
+    ImFont* body = registry.fonts[Family::Proportional][13.5f];
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], body);
+    EXPECT_NE(body->FindGlyphNoFallback(u'ệ'), nullptr);
+    // Until the rest is there, bigger text is scaled from the biggest size there is.
+    EXPECT_FLOAT_EQ(choose_font(registry, Family::Bold, 18).scale, 18 / 13.5f);
+    // The atlas keeps its glyphs and alpha texture, not copies of the font files.
+    for (const ImFontConfig& config : registry.atlas->ConfigData)
+        EXPECT_EQ(config.FontData, nullptr);
+    EXPECT_NE(registry.atlas->TexPixelsAlpha8, nullptr);
+
+    registry.dirty = false;
+    ImFontAtlas* first = registry.atlas.get();
+    bake_fonts_in_background(defs, all_font_sizes());
+    // Generous: the bake takes a fraction of a second even on a loaded machine.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!adopt_baked_fonts(registry) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(registry.atlas.get(), first);
+    ImGui::GetIO().Fonts = registry.atlas.get();
+    EXPECT_TRUE(registry.dirty);
+    EXPECT_FALSE(adopt_baked_fonts(registry)); // taken once
+    EXPECT_EQ(registry.fonts[Family::Proportional].size(), baked_font_sizes(Family::Proportional).size());
+    EXPECT_EQ(registry.fonts[Family::Bold].size(), baked_font_sizes(Family::Bold).size());
+    EXPECT_EQ(registry.atlas->Fonts[0], registry.fonts[Family::Proportional][13.5f]);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    registry.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    EXPECT_NE(pixels, nullptr);
+    EXPECT_GT(width * height, 0);
+
+    ImGui::NewFrame();
+    push_font(Family::Bold, 18);
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18);
+    EXPECT_EQ(ImGui::GetFont()->ContainerAtlas, registry.atlas.get());
+    EXPECT_FLOAT_EQ(ImGui::GetFont()->FontSize, 18); // its own size, not scaled
+    pop_font();
+    ImGui::EndFrame();
+    ImGui::DestroyContext(context);
 }
 
 TEST(ChooseFont, SmallestBakedSizeAtOrAboveTheRequest) {
