@@ -72,4 +72,4 @@ printf "xmessage  %s s CPU per idle minute, private RSS %.1f MB, total RSS %.1f 
     "$(cpu_minute $((cpu1_p - cpu0_p)))" "$(awk -v k=$private_p 'BEGIN{print k/1024}')" \
     "$(awk -v k=$rss_p 'BEGIN{print k/1024}')"
 wakes_by_thread "$work/p0" "$work/p1"
-echo "targets: under 0.05 s CPU per idle minute, private RSS under 60 MB"
+echo "targets: under 0.05 s CPU per idle minute, private RSS under 50 MB"
