@@ -1,5 +1,7 @@
 #include "ui/fonts.h"
 
+#include "sys/free_memory.h"
+
 #include <imgui_freetype.h>
 
 #include <ft2build.h>
@@ -276,6 +278,8 @@ void bake_fonts_in_background(const FontDefinitions& defs, const FontSizes& size
     float p = registry->pixels_per_point > 0 ? registry->pixels_per_point : 1;
     std::thread([job, defs, sizes, ranges = registry->ranges, p] {
         job->baked = bake(*job->atlas, defs, sizes, ranges, p);
+        // The rasteriser's scratch is gone: its pages go back to the system.
+        sys::return_free_memory();
         job->done.store(true, std::memory_order_release);
     }).detach();
 }
@@ -322,6 +326,8 @@ bool adopt_baked_fonts(FontRegistry& registry) {
     registry.fonts = std::move(job->baked.fonts);
     registry.uses_builtin = job->baked.uses_builtin;
     registry.dirty = true;
+    // The first atlas is gone.
+    sys::return_free_memory();
     return true;
 }
 
