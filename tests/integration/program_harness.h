@@ -50,7 +50,12 @@ inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
 
 class DisplayConnection {
 public:
-    explicit DisplayConnection(const std::string& name) : m_dpy(XOpenDisplay(name.c_str())) {}
+    explicit DisplayConnection(const std::string& name) : m_dpy(XOpenDisplay(name.c_str())) {
+        // The program's windows come and go while a test walks them: a window gone between the
+        // listing and the next request is a BadWindow reply, which Xlib's default handler would
+        // turn into an exit of the whole test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~DisplayConnection() {
         if (m_dpy)
             XCloseDisplay(m_dpy);
