@@ -13,6 +13,7 @@
 #include "pdfview/pdf_viewer.h"
 #include "program/main_panel.h"
 #include "sys/desktop.h"
+#include "sys/environment.h"
 #include "sys/single_instance.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -21,7 +22,6 @@
 #include <imgui.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace orvi {
@@ -85,16 +85,18 @@ std::unique_ptr<App> app_new(RepaintHandle ctx) {
     app->share_token_input = app->data.settings.share_token;
     app->share_setup = blank_after_trim(app->share_url_input) || blank_after_trim(app->share_token_input);
 
-    const char* tab = std::getenv("ORVI_TAB");
-    apply_start_tab(*app, tab ? std::optional<std::string_view>(tab) : std::nullopt);
+    std::optional<std::string> tab = sys::env_text("ORVI_TAB");
+    apply_start_tab(*app, tab ? std::optional<std::string_view>(*tab) : std::nullopt);
 
     app->autostart = sys::autostart_enabled();
 
     app->lan = lan_start(ctx);
 
     // ORVI_PDF is taken as it stands, as a path, also when it is not valid UTF-8.
-    if (const char* pdf = std::getenv("ORVI_PDF"))
-        app->pdf = open_pdf_view(std::filesystem::path(pdf), viewer_mode_from_env(std::getenv("ORVI_PDF_MODE")), ctx);
+    if (std::optional<std::filesystem::path> pdf = sys::env_path("ORVI_PDF")) {
+        std::optional<std::string> mode = sys::env_text("ORVI_PDF_MODE");
+        app->pdf = open_pdf_view(*pdf, viewer_mode_from_env(mode ? mode->c_str() : nullptr), ctx);
+    }
     std::thread(update_checker, app->update, ctx).detach();
     return app;
 }
