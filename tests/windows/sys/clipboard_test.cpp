@@ -141,28 +141,6 @@ std::optional<std::vector<std::uint8_t>> foreign_read(UINT format) {
     return bytes;
 }
 
-// A copied-back image is offered as a bitmap and as PNG, each holding the same pixels and alpha.
-TEST_F(Win32Clipboard, ImagesAreOfferedAsBitmapAndAsPng) {
-    auto rgba = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
-        255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 255, 40, 50, 60, 200, 70, 80, 90, 255});
-    auto before = sys::clipboard_sequence_number();
-    ASSERT_TRUE(sys::clipboard_write_image(3, 2, rgba));
-    ASSERT_TRUE(sequence_moves_past(before));
-    auto png = foreign_read(RegisterClipboardFormatW(L"PNG"));
-    ASSERT_TRUE(png.has_value()) << "no PNG on the clipboard";
-    ASSERT_GE(png->size(), 8u);
-    EXPECT_EQ(std::string(png->begin(), png->begin() + 8), "\x89PNG\r\n\x1a\n");
-    auto from_png = sys::win32::rgba_from_png(*png, 100);
-    ASSERT_TRUE(from_png.has_value());
-    EXPECT_EQ(from_png->width, 3u);
-    EXPECT_EQ(from_png->rgba, *rgba);
-    auto dib = foreign_read(CF_DIBV5);
-    ASSERT_TRUE(dib.has_value()) << "no bitmap on the clipboard";
-    auto from_dib = sys::win32::rgba_from_dib(*dib, 100);
-    ASSERT_TRUE(from_dib.has_value());
-    EXPECT_EQ(from_dib->rgba, *rgba);
-}
-
 TEST_F(Win32Clipboard, ImagesGoBothWaysAndTheSizeLimitHolds) {
     // 3 × 2 pixels, distinct colours and alphas.
     auto rgba = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
@@ -170,6 +148,20 @@ TEST_F(Win32Clipboard, ImagesGoBothWaysAndTheSizeLimitHolds) {
     auto before = sys::clipboard_sequence_number();
     ASSERT_TRUE(sys::clipboard_write_image(3, 2, rgba));
     ASSERT_TRUE(sequence_moves_past(before));
+    // Offered as PNG and as a bitmap, each holding the same pixels and alpha.
+    auto png = foreign_read(RegisterClipboardFormatW(L"PNG"));
+    ASSERT_TRUE(png.has_value()) << "no PNG on the clipboard";
+    ASSERT_GE(png->size(), 8u);
+    EXPECT_EQ(std::string(png->begin(), png->begin() + 8), "\x89PNG\r\n\x1a\n");
+    auto from_png = sys::win32::rgba_from_png(*png, 100);
+    ASSERT_TRUE(from_png.has_value());
+    EXPECT_EQ(from_png->rgba, *rgba);
+    auto bitmap = foreign_read(CF_DIBV5);
+    ASSERT_TRUE(bitmap.has_value()) << "no bitmap on the clipboard";
+    auto from_dib = sys::win32::rgba_from_dib(*bitmap, 100);
+    ASSERT_TRUE(from_dib.has_value());
+    EXPECT_EQ(from_dib->rgba, *rgba);
+
     auto image = sys::clipboard_read_image(8'000'000);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 3u);
