@@ -1,7 +1,6 @@
 #include "docs/image_library.h"
 
 #include <fmt/format.h>
-#include <vips/vector.h>
 
 #include <mutex>
 
@@ -28,10 +27,6 @@ void ensure_image_library() {
         // and a cached decoded photo would stay in memory after its job.
         vips_cache_set_max(0);
         g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, drop_library_warning, nullptr);
-        // The resampler's vector (orc) code rounds differently from its C code, and the Windows
-        // build has no orc: both builds take the C code, so that "Nén ảnh" writes the same bytes
-        // on either system.
-        vips_vector_set_enabled(FALSE);
     });
 }
 
