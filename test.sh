@@ -122,6 +122,7 @@ if prefix=$(nice -n 10 ./deps/win64-libs.sh | tail -1) && [[ -n "$prefix" ]] &&
     cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DORVI_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
         -DORVI_LINUX_WIRE_PEER="$root/build/release/tests/net/orvi_wire_peer" \
+        -DORVI_LINUX_DOC_JOB="$root/build/release/tests/docs/orvi_doc_job" \
         -DORVI_LINUX_XDND_SOURCE="$root/build/release/tests/integration/orvi_xdnd_source" >build/windows.configure.log 2>&1 &&
     cmake --build build/windows -j"$jobs"; then
     echo "== windows tests (Wine)"

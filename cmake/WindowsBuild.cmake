@@ -4,13 +4,8 @@
 # - ORVI_WINDOWS_MODULES: the modules built from their own sources, lowest layer first.
 # - A module of the Linux build that is not listed here is replaced by its stand-ins: the sources
 #   in src/<module>/absent/, if any (they define the module's functions as "not in this build").
-# - ORVI_WINDOWS_ABSENT_SOURCES: sources of listed modules that stay out ("<module>/<file>.cpp");
-#   src/<module>/absent/<file>.cpp takes the place of each when it exists.
 set(ORVI_WINDOWS_MODULES base sys ui data clipboard media update pdfsig docs pdfedit pdfview secure net share app
     tabs now_ui update_ui docs_ui send_ui share_ui program)
-# The image jobs need libvips, libheif and libexif, which the Windows build does not have.
-set(ORVI_WINDOWS_ABSENT_SOURCES docs/image_library.cpp docs/image_convert.cpp docs/heic_to_jpg.cpp
-    docs/images_to_pdf.cpp docs/pdf_to_png.cpp)
 
 # Wide Win32 calls throughout, Windows 10 declarations. The island and the test programs start at
 # wmain (link option -municode); a small tool with a plain main links without it.

@@ -46,16 +46,31 @@ target_include_directories(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/inclu
 target_link_libraries(PkgConfig::IMGUI INTERFACE ${ORVI_WIN64_PREFIX}/lib/libimgui.a glfw
                       ${ORVI_WIN64_PREFIX}/lib/libfreetype.a ${ZLIB_LIBRARY} OpenGL::GL imm32)
 
+# poppler-cpp's iconv calls (UTF-8 and UTF-16LE only) are served by GLib's own iconv for Windows,
+# which every program with libvips holds anyway: two copies of iconv cannot be linked together.
 add_library(PkgConfig::POPPLER INTERFACE IMPORTED)
 target_include_directories(PkgConfig::POPPLER INTERFACE ${ORVI_WIN64_PREFIX}/include)
 target_link_libraries(PkgConfig::POPPLER INTERFACE ${ORVI_WIN64_PREFIX}/lib/libpoppler-cpp.a
-                      ${ORVI_WIN64_PREFIX}/lib/libpoppler.a Freetype::Freetype ${ORVI_WIN64_PREFIX}/lib/libiconv.a
+                      ${ORVI_WIN64_PREFIX}/lib/libpoppler.a Freetype::Freetype
+                      ${ORVI_WIN64_PREFIX}/lib/libglib-2.0.a ${ORVI_WIN64_PREFIX}/lib/libintl.a ws2_32 winmm ole32
+                      shlwapi uuid ${ORVI_WIN64_PREFIX}/lib/libjpeg.a ${ORVI_WIN64_PREFIX}/lib/liblcms2.a
                       gdi32 advapi32)
 
+# libvips (with GLib and its codecs) and libexif, static: the flags of their pkg-config files' static
+# form, less HAVE_CONFIG_H, which libvips passes on to its users and which means nothing to them.
+pkg_check_modules(VIPS_STATIC REQUIRED vips-cpp libexif)
+list(FILTER VIPS_STATIC_STATIC_CFLAGS_OTHER EXCLUDE REGEX "^-DHAVE_CONFIG_H")
+add_library(PkgConfig::VIPS INTERFACE IMPORTED)
+target_include_directories(PkgConfig::VIPS INTERFACE ${VIPS_STATIC_STATIC_INCLUDE_DIRS})
+# GLib's structures are laid out with -mms-bitfields: every user of its headers compiles with it.
+target_compile_options(PkgConfig::VIPS INTERFACE ${VIPS_STATIC_STATIC_CFLAGS_OTHER})
+target_link_libraries(PkgConfig::VIPS INTERFACE ${VIPS_STATIC_STATIC_LDFLAGS})
+add_library(PkgConfig::EXIF INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::EXIF INTERFACE PkgConfig::VIPS)
+
 # Libraries that only the Linux build has. Their names exist here as empty targets so that a
-# module's CMakeLists.txt that lists one still configures; the sources that need them are left out
-# of the Windows build (ORVI_WINDOWS_ABSENT_SOURCES in cmake/WindowsBuild.cmake).
-foreach(linux_only PkgConfig::X11DEPS PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::VIPS PkgConfig::EXIF PkgConfig::XCB OpenGL::GLX)
+# module's CMakeLists.txt that lists one still configures.
+foreach(linux_only PkgConfig::X11DEPS PkgConfig::GLIB PkgConfig::GTK3 PkgConfig::XCB OpenGL::GLX)
     if(NOT TARGET ${linux_only})
         add_library(${linux_only} INTERFACE IMPORTED)
     endif()

@@ -6,12 +6,14 @@
 #include "app/notice.h"
 #include "app/pill.h"
 #include "app/water_day.h"
+#include "base/fs_path.h"
 #include "base/input_text.h"
 #include "base/text.h"
 #include "data/data_file.h"
 #include "data/share_token.h"
 #include "docs/file_kind.h"
 #include "sys/clipboard.h"
+#include "sys/environment.h"
 #include "sys/local_time.h"
 #include "sys/window.h"
 
@@ -21,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -41,7 +42,7 @@ void place_window(App& app, const ui::Frame& frame) {
     sys::window_add_tool_style(*app.hwnd);
     std::int32_t x = frame.monitor.x + (frame.monitor.width - w) / 2;
     sys::window_place(*app.hwnd, x, frame.monitor.y, w, h);
-    if (!std::getenv("ORVI_ALLOW_CAPTURE"))
+    if (!sys::env_text("ORVI_ALLOW_CAPTURE"))
         sys::window_exclude_from_capture(*app.hwnd);
 }
 
@@ -263,7 +264,7 @@ void route_dropped_files(App& app, const std::vector<std::string>& paths) {
         return;
     if (app.expanded && app.tab == tab_send) {
         for (const auto& text : paths) {
-            std::filesystem::path path(text);
+            std::filesystem::path path = path_from_utf8(text);
             if (std::find(app.send_files.begin(), app.send_files.end(), path) == app.send_files.end())
                 app.send_files.push_back(path);
         }
@@ -271,7 +272,7 @@ void route_dropped_files(App& app, const std::vector<std::string>& paths) {
     }
     if (app.expanded && app.tab == tab_tools) {
         for (const auto& text : paths) {
-            std::filesystem::path path(text);
+            std::filesystem::path path = path_from_utf8(text);
             std::error_code ec;
             if (!std::filesystem::exists(path, ec) || !app.panels.is_document || !app.panels.is_document(path))
                 continue;

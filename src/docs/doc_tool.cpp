@@ -61,7 +61,13 @@ const ToolRow& row_of(DocTool tool) {
     return tool_table[tool];
 }
 
-JobOutcome missing_tool() { return std::unexpected(std::string(tool_missing_text)); }
+// Every per-file and batch tool of the table has its job below; a tool of another form never
+// reaches them (plan_doc_jobs goes by the table). Should the two ever disagree, the job fails with
+// the tool's name instead of calling an empty function.
+DocJobFn unplanned_tool(DocTool tool) {
+    assert(false && "every per-file and batch tool has a job");
+    return [tool] { return JobOutcome(std::unexpected(std::string(tool_button_text(tool)))); };
+}
 
 DocJobFn per_file_job(DocTool tool, fs::path input) {
     switch (tool) {
@@ -78,7 +84,7 @@ DocJobFn per_file_job(DocTool tool, fs::path input) {
     case 13:
         return [input] { return job_check_signatures(input); };
     default:
-        return missing_tool;
+        return unplanned_tool(tool);
     }
 }
 
@@ -97,7 +103,7 @@ DocJobFn batch_job(DocTool tool, std::vector<fs::path> inputs) {
         return [inputs = std::move(inputs)] { return job_merge_word(inputs); };
     if (tool == 10)
         return [inputs = std::move(inputs)] { return job_merge_excel(inputs); };
-    return missing_tool;
+    return unplanned_tool(tool);
 }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {

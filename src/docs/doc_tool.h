@@ -53,7 +53,4 @@ std::vector<PlannedJob> plan_doc_jobs(DocTool tool, std::span<const std::filesys
 // The first input whose extension is "pdf" in any ASCII case (what a viewer button opens).
 const std::filesystem::path* first_pdf_input(std::span<const std::filesystem::path> inputs);
 
-// The error of tools whose jobs this build does not have.
-inline constexpr std::string_view tool_missing_text = "Công cụ này chưa có trong bản này";
-
 } // namespace orvi

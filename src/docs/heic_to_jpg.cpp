@@ -8,6 +8,7 @@
 #include "docs/job_input.h"
 #include "docs/output_path.h"
 #include "sys/files.h"
+#include "sys/system_photo.h"
 
 #include <fmt/format.h>
 #include <libexif/exif-data.h>
@@ -111,21 +112,37 @@ std::expected<Converted, std::string> convert_one(const fs::path& path) {
     // A JPEG (or anything else) named .heic needs no codec: installing one would not help.
     if (!is_heif_container(file))
         return std::unexpected(failure_of_file(path, not_heif_text));
-    if (!heif_decoder_present() || !is_heif(file))
-        return std::unexpected(std::string(heif_missing_text));
 
     auto undecodable = [](const std::string& text) {
         return std::unexpected(fmt::format("Không giải mã được ảnh: {}", text));
     };
-    auto opened = open_image_buffer(file, Access::Random);
-    if (!opened)
-        return undecodable(opened.error());
+    auto save = [](const VImage& upright) {
+        return encode_image(upright, ".jpg", VImage::option()->set("Q", heic_quality)->set("strip", true));
+    };
     std::expected<PixelBuffer, std::string> encoded;
-    try {
-        encoded = encode_image(upright_srgb(*opened, file), ".jpg",
-                               VImage::option()->set("Q", heic_quality)->set("strip", true));
-    } catch (const vips::VError& e) {
-        return undecodable(image_error_text(e));
+    if (!heif_decoder_present() || !is_heif(file)) {
+        // Without a HEIF loader in the image library (the Windows build), the system's own
+        // decoder, which Windows has once the HEIF extension is installed.
+        auto photo = sys::decode_photo_with_system(path, max_image_pixels);
+        if (!photo)
+            return std::unexpected(photo.error().kind == sys::SystemPhotoError::NoDecoder
+                                       ? std::string(heif_missing_text)
+                                       : fmt::format("Không giải mã được ảnh: {}", photo.error().text));
+        try {
+            encoded = save(image_over_pixels(photo->rgb.data(), static_cast<int>(photo->width),
+                                             static_cast<int>(photo->height), 3));
+        } catch (const vips::VError& e) {
+            return undecodable(image_error_text(e));
+        }
+    } else {
+        auto opened = open_image_buffer(file, Access::Random);
+        if (!opened)
+            return undecodable(opened.error());
+        try {
+            encoded = save(upright_srgb(*opened, file));
+        } catch (const vips::VError& e) {
+            return undecodable(image_error_text(e));
+        }
     }
     if (!encoded)
         return undecodable(encoded.error());

@@ -2,6 +2,7 @@
 
 #include "base/fs_path.h"
 #include "base/utf8.h"
+#include "sys/environment.h"
 #include "sys/net_identity.h"
 #include "sys/office.h"
 
@@ -169,7 +170,8 @@ std::expected<void, OfficeScriptError> run_office_script(std::string_view kind,
             return failed(office_script_error_text(end.standard_error),
                           end.exit_code == sys::office_output_write_failed);
         }
-        std::uint64_t limit = office_timeout_seconds(std::getenv("ORVI_OFFICE_TIMEOUT"));
+        std::optional<std::string> timeout = sys::env_text("ORVI_OFFICE_TIMEOUT");
+        std::uint64_t limit = office_timeout_seconds(timeout ? timeout->c_str() : nullptr);
         auto elapsed = std::chrono::steady_clock::now() - started;
         if (elapsed > std::chrono::duration<double>(static_cast<double>(limit))) {
             auto recorded = read_recorded_pid(pid_file);

@@ -1,6 +1,7 @@
 #include "net/lan_identity.h"
 
 #include "base/utf8.h"
+#include "sys/environment.h"
 #include "sys/net_identity.h"
 
 #include <fmt/format.h>
@@ -22,7 +23,8 @@ std::string device_name_from(const char *computer_name, const std::optional<std:
 }
 
 std::string lan_device_name() {
-    return device_name_from(std::getenv("COMPUTERNAME"), sys::host_name());
+    std::optional<std::string> computer_name = sys::env_text("COMPUTERNAME");
+    return device_name_from(computer_name ? computer_name->c_str() : nullptr, sys::host_name());
 }
 
 std::string make_device_id() {

@@ -14,6 +14,7 @@
 #include "pdfview/pdf_viewer.h"
 #include "program/main_panel.h"
 #include "sys/desktop.h"
+#include "sys/environment.h"
 #include "sys/single_instance.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -22,7 +23,6 @@
 #include <imgui.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -56,8 +56,8 @@ private:
 
 // With ORVI_TAB or ORVI_PDF the first frame already draws a panel or the viewer.
 bool opens_at_start() {
-    const char* tab = std::getenv("ORVI_TAB");
-    return std::getenv("ORVI_PDF") || (tab && parse_tab(tab));
+    std::optional<std::string> tab = sys::env_text("ORVI_TAB");
+    return sys::env_path("ORVI_PDF") || (tab && parse_tab(*tab));
 }
 
 ui::FontSizes first_font_sizes() {
@@ -78,8 +78,8 @@ std::unique_ptr<App> app_new(RepaintHandle ctx, AfterFirstFrame& later, const ui
     app->panels = island_panels();
     auto repaint_cb = [ctx] { ctx.request_repaint(); };
 
-    const char* tab = std::getenv("ORVI_TAB");
-    apply_start_tab(*app, tab ? std::optional<std::string_view>(tab) : std::nullopt);
+    std::optional<std::string> tab = sys::env_text("ORVI_TAB");
+    apply_start_tab(*app, tab ? std::optional<std::string_view>(*tab) : std::nullopt);
 
     // The resting pill draws four sizes; baking every other one first would keep its window off
     // the screen for as long again. An island that opens at once needs them all in its first frame.
@@ -136,8 +136,10 @@ std::unique_ptr<App> app_new(RepaintHandle ctx, AfterFirstFrame& later, const ui
     app->lan = lan_start(ctx);
 
     // ORVI_PDF is taken as it stands, as a path, also when it is not valid UTF-8.
-    if (const char* pdf = std::getenv("ORVI_PDF"))
-        app->pdf = open_pdf_view(std::filesystem::path(pdf), viewer_mode_from_env(std::getenv("ORVI_PDF_MODE")), ctx);
+    if (std::optional<std::filesystem::path> pdf = sys::env_path("ORVI_PDF")) {
+        std::optional<std::string> mode = sys::env_text("ORVI_PDF_MODE");
+        app->pdf = open_pdf_view(*pdf, viewer_mode_from_env(mode ? mode->c_str() : nullptr), ctx);
+    }
     later.push_back([update = app->update, ctx] { std::thread(update_checker, update, ctx).detach(); });
     return app;
 }

@@ -1,5 +1,6 @@
 #include "tabs/bookmarks_panel.h"
 
+#include "base/fs_path.h"
 #include "base/input_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -73,7 +74,7 @@ std::string to_upper_full(std::string_view text) {
 
 bool is_folder(const std::string &path) {
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+    return std::filesystem::is_directory(path_from_utf8(path), ec);
 }
 
 } // namespace

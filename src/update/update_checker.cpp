@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "sys/environment.h"
 #include "sys/files.h"
 #include "sys/update_files.h"
 #include "update/update_config.h"
@@ -10,7 +11,6 @@
 
 #include <openssl/evp.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -173,9 +173,9 @@ void checker_loop(const Shared<UpdateShared>& shared, const RepaintHandle& ctx, 
 
 UpdateSource update_source_from_environment() {
     UpdateSource source;
-    const char* url = std::getenv("ORVI_UPDATE_URL");
-    source.any_download_address = url != nullptr;
-    source.manifest_url = url && is_valid_utf8(url) ? std::string(url) : std::string(builtin_manifest_url());
+    std::optional<std::string> url = sys::env_text("ORVI_UPDATE_URL");
+    source.any_download_address = url.has_value();
+    source.manifest_url = url && is_valid_utf8(*url) ? *url : std::string(builtin_manifest_url());
     source.public_key = std::string(builtin_update_public_key());
     source.download_dir = sys::update_download_dir;
     return source;

@@ -83,7 +83,7 @@ TEST(PlanDocJobs, EveryToolOfThisBuildReachesItsJob) {
     for (DocTool tool = 0; tool < 14; ++tool) {
         auto jobs = plan_doc_jobs(tool, inputs);
         ASSERT_FALSE(jobs.empty()) << int(tool);
-        // The stand-in for a missing tool is a plain function; every real job is a closure over its inputs.
+        // Every real job is a closure over its inputs.
         EXPECT_EQ(jobs.front().job.target<JobOutcome (*)()>(), nullptr) << int(tool);
     }
 }

@@ -4,7 +4,8 @@
 # pill:        the island appears as the pill at the top centre (screenshot of the desktop);
 # second-copy: a second copy exits at once with status 0 while the first keeps running;
 # start-tab:   ORVI_TAB opens the panel expanded and pinned (the panel's fill on screen);
-# every-tab:   each of the seven tabs opens and is drawn for a while without the island ending.
+# every-tab:   each of the seven tabs opens and is drawn for a while without the island ending;
+# vietnamese-pdf: ORVI_PDF naming a PDF in a Vietnamese folder opens the viewer on its red page.
 set -uo pipefail
 source "$(dirname "$0")/wine_desktop.sh"
 exe=$1
@@ -97,6 +98,37 @@ every-tab)
         wait_until 120 gone || fail "tab $tab: the island did not end"
         echo "tab $tab drawn"
     done
+    ;;
+vietnamese-pdf)
+    # One page filled with pure red, in a folder and under a name outside the ANSI code page.
+    pdf_dir="$shots/Tài liệu Việt"
+    mkdir -p "$pdf_dir"
+    python3 - "$pdf_dir/Báo cáo ệ.pdf" <<'PY'
+import sys
+content = b"1 0 0 rg 0 0 300 300 re f"
+objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>",
+           b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"]
+out, offsets = b"%PDF-1.4\n", []
+for number, body in enumerate(objects, 1):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+    # Red pixels anywhere on the desktop: the viewer shows the page.
+    red_pixels() {
+        import -window "$(desktop_window)" "$shots/viewer.png" 2>/dev/null || { echo 0; return; }
+        convert "$shots/viewer.png" -alpha off -fuzz 5% -transparent red -alpha extract -negate \
+            -format '%[fx:int(mean*w*h)]' info:
+    }
+    page_shown() { (($(red_pixels) > 5000)); }
+    start_island ORVI_PDF="$(winepath -w "$pdf_dir/Báo cáo ệ.pdf")"
+    wait_until 120 page_shown || fail "the viewer shows no page of the Vietnamese ORVI_PDF ($(red_pixels) red pixels)"
+    echo "ORVI_PDF in a Vietnamese folder opened: $(red_pixels) red pixels of its page"
     ;;
 *)
     fail "unknown check $check"

@@ -9,4 +9,7 @@ Not checked under Wine:
     sessions (title, artist, playback status, player id, transport controls) are not checked
     under Wine; there the manager is reported absent and the island shows no session (media
     session and media watcher tests), the rules on what is read by the portable tests
+  HEIF photos: Wine has no HEIF decoder, so "HEIC sang JPG" is checked there only without one
+    (the extension's text and the Store button); its decoder's turn upright by the photo's
+    orientation is not checked either, as Wine's decoders report no orientation
 LIST

@@ -104,15 +104,20 @@ HGLOBAL global_of(const void* bytes, std::size_t size) {
     return block;
 }
 
+// Puts one format's bytes on the open clipboard.
+void set_format(UINT format, const void* bytes, std::size_t size) {
+    HGLOBAL block = global_of(bytes, size);
+    // On success the clipboard owns the block; on failure it is still ours.
+    if (block && !SetClipboardData(format, block))
+        GlobalFree(block);
+}
+
 // Replaces the clipboard's content with one format's bytes.
 void replace_content(HWND owner, UINT format, const void* bytes, std::size_t size) {
     OpenClipboardScope open(owner);
     if (!open || !EmptyClipboard())
         return;
-    HGLOBAL block = global_of(bytes, size);
-    // On success the clipboard owns the block; on failure it is still ours.
-    if (block && !SetClipboardData(format, block))
-        GlobalFree(block);
+    set_format(format, bytes, size);
 }
 
 LRESULT CALLBACK clipboard_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -264,9 +269,17 @@ bool clipboard_write_image(std::uint32_t width, std::uint32_t height,
     if (!rgba || width == 0 || height == 0 || width > (1u << 28) / 4 || height > (1u << 30) / width ||
         rgba->size() < std::uint64_t(width) * height * 4)
         return false;
+    // Both the bitmap every program reads and PNG, which keeps the alpha for programs that
+    // read it (browsers, image editors, office programs).
     return queue_write([width, height, rgba](HWND owner) {
         std::vector<std::uint8_t> dib = win32::dib_from_rgba(width, height, *rgba);
-        replace_content(owner, CF_DIBV5, dib.data(), dib.size());
+        std::vector<std::uint8_t> png = win32::png_from_rgba(width, height, *rgba);
+        OpenClipboardScope open(owner);
+        if (!open || !EmptyClipboard())
+            return;
+        set_format(CF_DIBV5, dib.data(), dib.size());
+        if (!png.empty())
+            set_format(registered(L"PNG"), png.data(), png.size());
     });
 }
 

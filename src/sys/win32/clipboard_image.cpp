@@ -110,6 +110,48 @@ std::vector<std::uint8_t> dib_from_rgba(std::uint32_t width, std::uint32_t heigh
     return dib;
 }
 
+std::vector<std::uint8_t> png_from_rgba(std::uint32_t width, std::uint32_t height,
+                                        std::span<const std::uint8_t> rgba) {
+    if (width == 0 || height == 0 || rgba.size() < std::uint64_t(width) * height * 4 ||
+        std::uint64_t(width) * 4 * height > 0xFFFFFFFFu)
+        return {};
+    ComApartment com;
+    ComPtr<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, factory.out_void())))
+        return {};
+    ComPtr<IWICBitmap> bitmap;
+    if (FAILED(factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppRGBA, width * 4,
+                                               width * 4 * height, const_cast<BYTE*>(rgba.data()),
+                                               bitmap.out())))
+        return {};
+    ComPtr<IStream> memory;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, memory.out())))
+        return {};
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> options;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) ||
+        FAILED(encoder->Initialize(memory.get(), WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(frame.out(), options.out())) || FAILED(frame->Initialize(options.get())) ||
+        FAILED(frame->SetSize(width, height)) || FAILED(frame->SetPixelFormat(&format)) ||
+        FAILED(frame->WriteSource(bitmap.get(), nullptr)) || FAILED(frame->Commit()) ||
+        FAILED(encoder->Commit()))
+        return {};
+    STATSTG stat{};
+    HGLOBAL block = nullptr;
+    if (FAILED(memory->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(memory.get(), &block)))
+        return {};
+    const void* bytes = GlobalLock(block);
+    if (!bytes)
+        return {};
+    std::vector<std::uint8_t> png(static_cast<const std::uint8_t*>(bytes),
+                                  static_cast<const std::uint8_t*>(bytes) + stat.cbSize.QuadPart);
+    GlobalUnlock(block);
+    return png;
+}
+
 std::optional<ClipboardImage> rgba_from_png(std::span<const std::uint8_t> png, std::uint64_t max_pixels) {
     if (png.empty() || png.size() > 0xFFFFFFFFu)
         return std::nullopt;

@@ -19,6 +19,11 @@ std::optional<ClipboardImage> rgba_from_dib(std::span<const std::uint8_t> dib, s
 std::vector<std::uint8_t> dib_from_rgba(std::uint32_t width, std::uint32_t height,
                                         std::span<const std::uint8_t> rgba);
 
+// RGBA pixels as PNG bytes (straight alpha), encoded by the Windows Imaging Component; empty when
+// the size does not match the pixels or the encoder fails.
+std::vector<std::uint8_t> png_from_rgba(std::uint32_t width, std::uint32_t height,
+                                        std::span<const std::uint8_t> rgba);
+
 // PNG bytes decoded by the Windows Imaging Component; none when they are no readable image or
 // have more than max_pixels pixels.
 std::optional<ClipboardImage> rgba_from_png(std::span<const std::uint8_t> png, std::uint64_t max_pixels);

@@ -2,6 +2,7 @@
 // text, images and file lists written by us and by another writer.
 
 #include "sys/clipboard.h"
+#include "sys/win32/clipboard_image.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace orvi {
 namespace {
@@ -123,6 +126,21 @@ TEST_F(Win32Clipboard, ForeignFileListsKeepPlainAbsolutePathsOnly) {
               (std::vector<std::string>{"C:\\users\\a.txt", "\\\\server\\share\\c.pdf"}));
 }
 
+// What another program reads of one format: the bytes, none when the format is not offered.
+std::optional<std::vector<std::uint8_t>> foreign_read(UINT format) {
+    if (!OpenClipboard(nullptr))
+        return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (const void* p = GlobalLock(data)) {
+            bytes.emplace(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + GlobalSize(data));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return bytes;
+}
+
 TEST_F(Win32Clipboard, ImagesGoBothWaysAndTheSizeLimitHolds) {
     // 3 × 2 pixels, distinct colours and alphas.
     auto rgba = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
@@ -130,6 +148,20 @@ TEST_F(Win32Clipboard, ImagesGoBothWaysAndTheSizeLimitHolds) {
     auto before = sys::clipboard_sequence_number();
     ASSERT_TRUE(sys::clipboard_write_image(3, 2, rgba));
     ASSERT_TRUE(sequence_moves_past(before));
+    // Offered as PNG and as a bitmap, each holding the same pixels and alpha.
+    auto png = foreign_read(RegisterClipboardFormatW(L"PNG"));
+    ASSERT_TRUE(png.has_value()) << "no PNG on the clipboard";
+    ASSERT_GE(png->size(), 8u);
+    EXPECT_EQ(std::string(png->begin(), png->begin() + 8), "\x89PNG\r\n\x1a\n");
+    auto from_png = sys::win32::rgba_from_png(*png, 100);
+    ASSERT_TRUE(from_png.has_value());
+    EXPECT_EQ(from_png->rgba, *rgba);
+    auto bitmap = foreign_read(CF_DIBV5);
+    ASSERT_TRUE(bitmap.has_value()) << "no bitmap on the clipboard";
+    auto from_dib = sys::win32::rgba_from_dib(*bitmap, 100);
+    ASSERT_TRUE(from_dib.has_value());
+    EXPECT_EQ(from_dib->rgba, *rgba);
+
     auto image = sys::clipboard_read_image(8'000'000);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 3u);
