@@ -13,6 +13,55 @@ passed=0
 failed=0
 skipped=0
 
+# What the run makes in the temporary folder goes below a folder of its own, so that two runs side
+# by side never meet there and nothing stays behind. (The program tests' slots stay machine-wide in
+# /tmp/orvi-program-slots: they share the machine between runs.)
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvi-run-XXXXXX") || { echo "no temporary folder"; echo "0 passed, 1 failed"; exit 1; }
+export TMPDIR=$run_tmp
+# Every process of the run inherits this mark; at its end the run looks for processes that still
+# carry it.
+export ORVI_TEST_RUN=${run_tmp##*/}
+
+# The processes, other than this script, that carry the run's mark.
+leftover_pids=()
+find_leftovers() {
+    leftover_pids=()
+    local dir pid entry
+    local -a entries
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        [[ $pid == "$$" ]] && continue
+        # Builtins only: looking starts no process that carries the mark itself.
+        mapfile -d '' entries 2>/dev/null <"$dir/environ" || continue
+        for entry in "${entries[@]}"; do
+            if [[ $entry == "ORVI_TEST_RUN=$ORVI_TEST_RUN" ]]; then
+                leftover_pids+=("$pid")
+                break
+            fi
+        done
+    done
+}
+
+# Every process a test started ends with the test: one still running now is a fault of that test.
+# Each is named, counted as a failure and ended.
+check_leftovers() {
+    local pid command
+    find_leftovers
+    for pid in "${leftover_pids[@]}"; do
+        command=$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") || continue
+        echo "left running by the tests: $pid $command"
+        failed=$((failed + 1))
+    done
+    [[ ${#leftover_pids[@]} -gt 0 ]] && kill -KILL "${leftover_pids[@]}" 2>/dev/null
+    return 0
+}
+
+remove_run_tmp() {
+    chmod -R u+rwx "$run_tmp" 2>/dev/null
+    rm -rf "$run_tmp"
+}
+trap remove_run_tmp EXIT
+
 export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -138,6 +187,9 @@ else
     failed=$((failed + 1))
 fi
 echo "windows stage: $((SECONDS - windows_start)) s"
+
+echo "== processes left running"
+check_leftovers
 
 echo
 if [[ $skipped -gt 0 ]]; then

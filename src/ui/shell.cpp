@@ -72,6 +72,7 @@ public:
             m_fonts.dirty = false;
         }
         ImGui_ImplGlfw_NewFrame();
+        hand_input_to_frame(vp);
 
         Frame frame = start_frame(vp, dt);
         frame.files_hovered = vp.dragging;
@@ -110,6 +111,13 @@ public:
             if (frames > 0) {
                 render(vp, app, frame_step(vp));
                 --frames;
+                if (input_waiting(vp)) {
+                    // Input came faster than frames: the next frames take the rest (and what comes
+                    // meanwhile, in its order), then one more lets the states settle.
+                    glfwPollEvents();
+                    clear_input_flags(vp);
+                    frames = 2;
+                }
                 continue;
             }
             wait(vp);
@@ -144,6 +152,19 @@ private:
             ImGui::GetIO().Fonts = m_fonts.atlas.get();
         }
         ImGui::SetCurrentContext(previous);
+    }
+
+    bool input_waiting(const Viewport& main) const {
+        if (main.queue.waiting())
+            return true;
+        return std::any_of(m_second.begin(), m_second.end(),
+                           [](const auto& entry) { return entry.second->vp.queue.waiting(); });
+    }
+
+    void clear_input_flags(Viewport& main) {
+        main.input = false;
+        for (auto& [id, second] : m_second)
+            second->vp.input = false;
     }
 
     // Draws one frame of the second window inside the main window's frame, then makes the main
@@ -186,6 +207,7 @@ private:
             second.uploaded = true;
         }
         ImGui_ImplGlfw_NewFrame();
+        hand_input_to_frame(vp);
 
         Frame frame = start_frame(vp, dt);
         frame.close_requested = glfwWindowShouldClose(vp.window);

@@ -38,6 +38,14 @@ template <typename F> void with_context(GLFWwindow* window, F&& forward) {
     vp->input = true;
 }
 
+void queue_input(GLFWwindow* window, const InputEvent& event) {
+    Viewport* vp = viewport_of(window);
+    if (!vp)
+        return;
+    vp->queue.push(event);
+    vp->input = true;
+}
+
 void install_callbacks(GLFWwindow* window) {
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
         with_context(w, [&] { ImGui_ImplGlfw_WindowFocusCallback(w, focused); });
@@ -45,18 +53,24 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
         with_context(w, [&] { ImGui_ImplGlfw_CursorEnterCallback(w, entered); });
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { with_context(w, [] {}); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-        with_context(w, [&] { ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        queue_input(w, {.kind = InputEvent::Kind::pointer, .x = x, .y = y});
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        queue_input(w, {.kind = InputEvent::Kind::button, .code = button, .down = action == GLFW_PRESS});
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
-        with_context(w, [&] { ImGui_ImplGlfw_ScrollCallback(w, dx, dy); });
+        queue_input(w, {.kind = InputEvent::Kind::wheel, .x = dx, .y = dy});
     });
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
-        with_context(w, [&] { ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods); });
+        queue_input(w, {.kind = InputEvent::Kind::key,
+                        .code = key,
+                        .down = action != GLFW_RELEASE,
+                        .scancode = scancode,
+                        .mods = mods});
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
-        with_context(w, [&] { ImGui_ImplGlfw_CharCallback(w, c); });
+        queue_input(w, {.kind = InputEvent::Kind::character, .code = static_cast<int>(c)});
     });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { with_context(w, [] {}); });
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { with_context(w, [] {}); });
@@ -72,6 +86,35 @@ void install_callbacks(GLFWwindow* window) {
 }
 
 } // namespace
+
+void hand_input_to_frame(Viewport& vp) {
+    for (const InputEvent& e : vp.queue.take_frame()) {
+        switch (e.kind) {
+        case InputEvent::Kind::key:
+            ImGui_ImplGlfw_KeyCallback(vp.window, e.code, e.scancode, e.down ? GLFW_PRESS : GLFW_RELEASE,
+                                       e.mods);
+            break;
+        case InputEvent::Kind::character:
+            ImGui_ImplGlfw_CharCallback(vp.window, static_cast<unsigned int>(e.code));
+            break;
+        case InputEvent::Kind::wheel:
+            ImGui_ImplGlfw_ScrollCallback(vp.window, e.x, e.y);
+            break;
+        case InputEvent::Kind::button:
+        case InputEvent::Kind::pointer:
+            break; // handed on as state, below
+        }
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+        io.MouseDown[b] = vp.queue.button_down(b);
+    // While events still wait, the pointer is where the ones taken left it (a press is seen where it
+    // happened); otherwise the backend's live position stands, which also knows when the pointer
+    // has left the window.
+    if (vp.queue.waiting())
+        if (auto p = vp.queue.pointer())
+            io.MousePos = ImVec2(static_cast<float>(p->x), static_cast<float>(p->y));
+}
 
 // Gives `window` a toolkit context of its own on the shared atlas, its input callbacks and the GL
 // backend; the window's GL context is current. The island keeps no toolkit state on disk.

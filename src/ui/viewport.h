@@ -5,6 +5,7 @@
 #include "sys/window.h"
 #include "ui/fonts.h"
 #include "ui/frame.h"
+#include "ui/input_queue.h"
 
 #include <imgui.h>
 
@@ -19,10 +20,12 @@ struct GLFWwindow;
 namespace orvi::ui {
 
 // One native window with its own ImGui context. The GLFW callbacks are forwarded by hand, after
-// switching to the window's context, so that several windows can share the one UI thread.
+// switching to the window's context, so that several windows can share the one UI thread; keys,
+// characters, buttons, the pointer and the wheel wait in the window's queue for its frames.
 struct Viewport {
     GLFWwindow* window = nullptr;
     ImGuiContext* imgui = nullptr;
+    InputQueue queue;
     std::vector<std::string> drops;
     bool input = false;    // something happened that needs a frame
     bool dragging = false; // files were dragged over the window at the last check
@@ -44,6 +47,10 @@ struct SecondWindow {
 void open_viewport(Viewport& vp, GLFWwindow* window, ImFontAtlas* atlas, FontRegistry& fonts);
 // Ends what open_viewport began; the window's GL context is current.
 void close_viewport(Viewport& vp);
+
+// Hands the window's next run of queued input to its ImGui context, after the GLFW backend's
+// NewFrame (which reads the live button and pointer state, put back here to the queue's).
+void hand_input_to_frame(Viewport& vp);
 
 sys::NativeWindow native_of(GLFWwindow* window);
 MonitorArea primary_monitor();

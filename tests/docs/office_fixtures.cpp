@@ -2,12 +2,12 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 #include <fcntl.h>
 #include <functional>
 #include <stdexcept>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -73,34 +73,42 @@ bool complete(const fs::path& dir) {
     return true;
 }
 
-// Converts every source with one soffice per target format, side by side, each on a profile of
-// its own.
+// What one soffice run did, for the message when the fixtures are not all there.
+std::string describe(const std::string& to, const RunResult& result) {
+    std::string text = "\n  soffice --convert-to " + to + ": ";
+    text +=
+        result.timed_out ? "ended after its time limit" : "exit status " + std::to_string(result.exit_code);
+    text += "\n    standard output: " + result.out;
+    text += "\n    standard error: " + result.err;
+    return text;
+}
+
+// Converts every source with one soffice per target format, one after another on one profile. A
+// first start is slow and does work of its own: it makes the profile, exits and starts again, and
+// on a machine where LibreOffice never ran it also sets up the installation's shared layer. That
+// happens once here, with no other start beside it; the later runs find it done.
 void make_fixtures(const fs::path& into) {
     fs::path work = into;
     work += ".making";
     fs::remove_all(work);
     fs::create_directories(work);
-    std::vector<std::thread> runs;
+    const std::string profile = "-env:UserInstallation=file://" + (work / "profile").string();
+    std::string report;
     for (const char* to : {"docx", "xlsx", "pptx"}) {
-        std::vector<std::string> argv{
-            "soffice",    "-env:UserInstallation=file://" + (work / (std::string("profile-") + to)).string(),
-            "--headless", "--convert-to",
-            to,           "--outdir",
-            work.string()};
+        std::vector<std::string> argv{"soffice", profile,    "--headless", "--convert-to",
+                                      to,        "--outdir", work.string()};
         for (const Source& s : sources()) {
             if (s.to != to)
                 continue;
             write_file(work / s.name, s.xml);
             argv.push_back((work / s.name).string());
         }
-        runs.emplace_back([argv] { run(argv, {}, std::chrono::seconds(180)); });
+        report += describe(to, run(argv, {}, scaled(std::chrono::seconds(180))));
     }
-    for (auto& t : runs)
-        t.join();
     if (!complete(work))
-        throw std::runtime_error("soffice did not make the office fixtures in " + work.string());
-    for (const char* to : {"docx", "xlsx", "pptx"})
-        fs::remove_all(work / (std::string("profile-") + to));
+        throw std::runtime_error("soffice did not make the office fixtures in " + work.string() + ":" +
+                                 report);
+    fs::remove_all(work / "profile");
     fs::rename(work, into);
 }
 

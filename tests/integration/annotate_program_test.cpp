@@ -294,11 +294,10 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         },
         scaled(30s)))
         << "the box shows: " << in_box;
-    // Ctrl+Enter held until the box has gone, as a person's keys are.
-    xdotool({"keydown", "ctrl+Return"});
-    bool placed = wait_for_pixel(box_x, box_y, white, "text-placed", &seen);
-    xdotool({"keyup", "ctrl+Return"});
-    ASSERT_TRUE(placed) << "the text box stayed: " << describe(seen);
+    // Ctrl+Enter as one quick tap: its press and release can both come between two frames.
+    xdotool({"key", "ctrl+Return"});
+    ASSERT_TRUE(wait_for_pixel(box_x, box_y, white, "text-placed", &seen))
+        << "the text box stayed: " << describe(seen);
     EXPECT_TRUE(wait_until(
         [&] {
             WindowPicture p = picture("text-placed");

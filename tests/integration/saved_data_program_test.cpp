@@ -53,9 +53,9 @@ protected:
         return w;
     }
 
-    // Holds the keys down for a moment: a press and release that land in one frame go unseen.
+    // One quick tap: its press and release can both come between two frames.
     void press(const std::string& keys) {
-        auto pressed = run({"xdotool", "keydown", keys, "sleep", "0.15", "keyup", keys}, env());
+        auto pressed = run({"xdotool", "key", keys}, env());
         ASSERT_EQ(pressed.exit_code, 0) << pressed.err;
     }
 

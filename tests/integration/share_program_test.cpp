@@ -27,9 +27,11 @@ class ShareProgram : public IslandProgram {
 protected:
     // Starts the test share server and then the island in one new network namespace.
     Window start_with_server() {
-        // A new namespace's loopback device starts down.
-        std::string script = std::string("ip link set lo up && /usr/bin/python3 \"$1\" ") + server_token +
-                             " 67108864 " + std::to_string(server_port) + " >\"$2\" 2>&1 & exec \"$0\"";
+        // A new namespace's loopback device starts down. The server ends with the island (its
+        // parent once sh has made way for the island).
+        std::string script =
+            std::string("ip link set lo up && setpriv --pdeathsig KILL /usr/bin/python3 \"$1\" ") +
+            server_token + " 67108864 " + std::to_string(server_port) + " >\"$2\" 2>&1 & exec \"$0\"";
         std::vector<std::string> argv{
             "/bin/sh", "-c", script, ORVI_PROGRAM, ORVI_SHARE_SERVER_SCRIPT, (home / "server.log").string()};
         island = std::make_unique<ChildProcess>(without_network(argv), env({{"ORVI_TAB", "2"}}));

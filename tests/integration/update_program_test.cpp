@@ -44,9 +44,11 @@ TEST_F(UpdateProgram, AReadyUpdateIsInstalledWithOneClickAndTheIslandCloses) {
                         base + "/Orvi-Setup-0.2.0.run", "--notes", "Bản thử nghiệm", "--out",
                         (served / "latest.json").string()});
     ASSERT_EQ(signed_.exit_code, 0) << signed_.err;
-    std::string script = "ip link set lo up; /usr/bin/python3 -u '" + std::string(ORVI_UPDATE_HOST_SCRIPT) + "' '" +
-                         served.path().string() + "' 8765 > '" + (served / "host.log").string() +
-                         "' 2>&1 & exec '" + ORVI_UPDATE_PROGRAM + "'";
+    // The host ends with the island (its parent once sh has made way for the island).
+    std::string script = "ip link set lo up; setpriv --pdeathsig KILL /usr/bin/python3 -u '" +
+                         std::string(ORVI_UPDATE_HOST_SCRIPT) + "' '" + served.path().string() +
+                         "' 8765 > '" + (served / "host.log").string() + "' 2>&1 & exec '" +
+                         ORVI_UPDATE_PROGRAM + "'";
     island = std::make_unique<ChildProcess>(without_network({"sh", "-c", script}),
                                             env({{"ORVI_UPDATE_URL", base + "/latest.json"}, {"ORVI_TAB", "5"}}));
     ASSERT_TRUE(wait_until([&] { return x.windows_named("Orvi Island").size() == 1; }, 20s)) << island->err();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,7 +41,10 @@ std::vector<std::string> child_environment(const EnvChanges& changes) {
     return out;
 }
 
-// fork + execvpe with the given descriptors for 0, 1, 2; the child leads its own process group.
+// fork + execvpe with the given descriptors for 0, 1, 2; the child leads its own process group, and
+// the kernel ends it when the test process goes, also when the test is killed (a time-out) or
+// crashes. The signal follows the thread that forks: run() waits on its own thread, and every
+// ChildProcess is made by the test's main thread.
 pid_t spawn(const std::vector<std::string>& argv, const EnvChanges& changes, int in_fd, int out_fd, int err_fd) {
     std::vector<std::string> env = child_environment(changes);
     std::vector<char*> cargv, cenv;
@@ -50,11 +54,15 @@ pid_t spawn(const std::vector<std::string>& argv, const EnvChanges& changes, int
     for (const auto& e : env)
         cenv.push_back(const_cast<char*>(e.c_str()));
     cenv.push_back(nullptr);
+    pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            _exit(127); // the test went before the signal was set
         ::dup2(in_fd, 0);
         ::dup2(out_fd, 1);
         ::dup2(err_fd, 2);
@@ -176,15 +184,17 @@ ChildProcess::~ChildProcess() {
     std::filesystem::remove_all(std::filesystem::path(m_out_path).parent_path(), ec);
 }
 
+// The leader's exit is noted without reaping it: as long as it stays a zombie its id cannot be
+// given to a new process, so terminate() can still signal what is left of its group.
 std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
     if (m_status)
         return m_status;
     auto end = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        int status = 0;
-        pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r == m_pid) {
-            m_status = decode_status(status);
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == m_pid) {
+            m_status = info.si_code == CLD_EXITED ? info.si_status : -1;
             return m_status;
         }
         if (std::chrono::steady_clock::now() >= end)
@@ -196,13 +206,20 @@ std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
 bool ChildProcess::running() { return !wait_for(std::chrono::milliseconds(0)).has_value(); }
 
 void ChildProcess::terminate() {
-    if (m_pid <= 0 || m_status)
+    if (m_pid <= 0 || m_reaped)
         return;
-    ::kill(-m_pid, SIGTERM);
-    if (!wait_for(std::chrono::seconds(2))) {
-        ::kill(-m_pid, SIGKILL);
-        wait_for(std::chrono::seconds(5));
+    if (!m_status) {
+        ::kill(-m_pid, SIGTERM);
+        wait_for(std::chrono::seconds(2));
     }
+    // Whatever is left of the group goes too: the leader if it did not end, and what it started in
+    // its group and left behind (a host started beside the program, a helper of a helper).
+    ::kill(-m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    if (!m_status)
+        m_status = decode_status(status);
+    m_reaped = true;
 }
 
 std::string ChildProcess::out() const {

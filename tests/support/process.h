@@ -32,7 +32,8 @@ bool have_program(const std::string& name);
 // D-Bus still work there, through their socket files.
 std::vector<std::string> without_network(std::vector<std::string> argv);
 
-// A long-running child, killed (process group) when the object goes.
+// A long-running child, killed with its whole process group when the object goes (also what it left
+// in the group after it exited itself).
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, const EnvChanges& env = {});
@@ -44,7 +45,7 @@ public:
     // Waits for the exit; the exit code, or nullopt on time-out (the child keeps running).
     std::optional<int> wait_for(std::chrono::milliseconds timeout);
     bool running();
-    void terminate(); // SIGTERM, then SIGKILL after 2 s
+    void terminate(); // SIGTERM, then SIGKILL to the group after 2 s or once the leader ended
     // Output captured so far (stdout and stderr go to files in a private folder).
     std::string out() const;
     std::string err() const;
@@ -52,6 +53,7 @@ public:
 private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
+    bool m_reaped = false;
     std::string m_out_path, m_err_path;
 };
 

@@ -19,7 +19,9 @@ int ProgramSlot::slot_count() {
 }
 
 ProgramSlot::ProgramSlot() {
-    auto dir = std::filesystem::temp_directory_path() / "orvi-program-slots";
+    // The slots share the machine between every run, so they sit in /tmp itself, never in the
+    // temporary folder a run may have of its own (test.sh gives each run one).
+    const std::filesystem::path dir = "/tmp/orvi-program-slots";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     ::chmod(dir.c_str(), 01777); // shared by every user's test runs, like /tmp itself

@@ -8,7 +8,7 @@ namespace orvi::testing {
 
 class ProgramSlot {
 public:
-    // Blocks until one of the machine's slots is free (lock files under the temporary folder).
+    // Blocks until one of the machine's slots is free (lock files in /tmp/orvi-program-slots).
     ProgramSlot();
     ~ProgramSlot();
     ProgramSlot(const ProgramSlot&) = delete;
