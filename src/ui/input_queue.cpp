@@ -32,6 +32,7 @@ std::vector<InputEvent> InputQueue::take_frame() {
     // What this frame has changed so far.
     std::bitset<key_count> keys_changed;
     std::bitset<button_count> buttons_changed;
+    bool plain_key_changed = false; // a key other than a modifier
     bool typed = false, moved = false, wheeled = false;
     while (!m_events.empty()) {
         const InputEvent& e = m_events.front();
@@ -40,16 +41,17 @@ std::vector<InputEvent> InputQueue::take_frame() {
         case InputEvent::Kind::key:
             if (m_keys[e.code] == e.down)
                 break; // a repeat or a stray release: nothing to hand on
-            if (keys_changed[e.code] || buttons_changed.any()) {
+            if (keys_changed[e.code] || buttons_changed.any() || (e.modifier && plain_key_changed)) {
                 take = false;
                 break;
             }
             m_keys[e.code] = e.down;
             keys_changed.set(e.code);
+            plain_key_changed = plain_key_changed || !e.modifier;
             frame.push_back(e);
             break;
         case InputEvent::Kind::character:
-            if (keys_changed.any() || buttons_changed.any() || moved || wheeled) {
+            if (plain_key_changed || buttons_changed.any() || moved || wheeled) {
                 take = false;
                 break;
             }

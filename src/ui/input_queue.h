@@ -5,8 +5,10 @@
 // between two frames would never be seen, so a quick tap or click would be lost. The events wait
 // here in the order they came, and each frame takes the longest run of them in which every key
 // and every button changes at most once; the rest waits for the next frame. Within a frame the
-// toolkit reads typed characters before key presses, so a character that follows a key change
-// waits for the next frame too, and the pointer stays where it was while a button changed.
+// toolkit reads typed characters before key presses and the modifiers once, so a character that
+// follows a key change waits for the next frame too, and so does a modifier change that follows
+// another key's change (Return pressed, then Ctrl released: Ctrl+Return must be seen); the pointer
+// stays where it was while a button changed.
 
 #include <array>
 #include <cstddef>
@@ -23,6 +25,7 @@ struct InputEvent {
     bool down = false; // key and button: pressed (a key's repeat counts as pressed)
     int scancode = 0;  // key: passed on to the toolkit as it came
     int mods = 0;
+    bool modifier = false; // key: Shift, Ctrl, Alt or Super
     double x = 0, y = 0; // pointer: position in window coordinates; wheel: horizontal and vertical
 };
 

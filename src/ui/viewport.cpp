@@ -67,7 +67,8 @@ void install_callbacks(GLFWwindow* window) {
                         .code = key,
                         .down = action != GLFW_RELEASE,
                         .scancode = scancode,
-                        .mods = mods});
+                        .mods = mods,
+                        .modifier = key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER});
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
         queue_input(w, {.kind = InputEvent::Kind::character, .code = static_cast<int>(c)});

@@ -319,6 +319,17 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     for (int i = 0; i < 4; ++i)
         (*shown_ink)[i] -= i % 2 == 0 ? page_left : page_top;
 
+    // The island's pill lies over the toolbar's right end until the island rests as a dot: the
+    // click goes where the button shows now.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto found = save_button(picture("save-ready"));
+            if (found)
+                save_at = *found;
+            return found.has_value();
+        },
+        scaled(60s)))
+        << "the save button stays covered";
     click_in_viewer(save_at.first, save_at.second);
 
     std::filesystem::path copy = home / "trắng (đã sửa).pdf";

@@ -34,6 +34,7 @@ InputEvent event(const std::string& word) {
         e.kind = Kind::key;
         e.code = word[0];
         e.down = word[1] == '+';
+        e.modifier = word[0] == 'C' || word[0] == 'S';
     }
     return e;
 }
@@ -85,7 +86,8 @@ TEST_P(InputFrames, EachFrameTakesAtMostOneChangeOfAKeyOrButtonInOrder) {
     EXPECT_EQ(frames, c.frames);
 }
 
-// Key codes are the characters themselves: 'C' stands for Ctrl, 'R' for Return.
+// Key codes are the characters themselves: 'C' stands for Ctrl and 'S' for Shift (the modifiers),
+// 'R' for Return.
 INSTANTIATE_TEST_SUITE_P(
     Taps, InputFrames,
     ::testing::Values(
@@ -93,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DoubleClick",
              {"@5,5", "L+", "L-", "L+", "L-"},
              {"[L down @5,5]", "[L up @5,5]", "[L down @5,5]", "[L up @5,5]"}},
-        Case{"ShortcutTap", {"C+", "R+", "R-", "C-"}, {"C+ R+ [L up]", "R- C- [L up]"}},
+        Case{"ShortcutTap", {"C+", "R+", "R-", "C-"}, {"C+ R+ [L up]", "R- [L up]", "C- [L up]"}},
+        // xdotool's Ctrl+Return: Ctrl goes up before Return, and must not go up in Return's frame.
+        Case{"ModifierReleasedBeforeTheKey", {"C+", "R+", "C-", "R-"}, {"C+ R+ [L up]", "C- R- [L up]"}},
+        Case{"ModifierPressedAfterTheKey",
+             {"R+", "C+", "R-", "C-"},
+             {"R+ [L up]", "C+ R- [L up]", "C- [L up]"}},
+        Case{"CapitalLetter", {"S+", "'A", "S-"}, {"S+ 'A [L up]", "S- [L up]"}},
         Case{"TypedLettersKeepTheirOrderWithTheirKeys",
              {"A+", "'a", "A-", "B+", "'b", "B-"},
              {"A+ [L up]", "'a A- B+ [L up]", "'b B- [L up]"}},
