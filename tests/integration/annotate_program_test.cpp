@@ -219,24 +219,10 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     ASSERT_TRUE(find_page()) << "page 1 is not shown";
 
     // The pen is the tool at the start: press, move in steps (each shown as it is drawn), release.
-    // The program reads the pointer once a frame, so the press may be seen only at the first
-    // step; until a stroke shows there, the pointer keeps moving a little around that step.
+    // The press is seen where it happened, however soon the pointer moves on.
     pointer_on_page(stroke_path[0]);
     xdotool({"mousedown", "1"});
-    pointer_on_page(stroke_path[1]);
-    int nudge = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            WindowPicture p = picture("pen");
-            int px = window_x(stroke_path[1]), py = window_y(stroke_path[1]);
-            if (p.width > px && colour_around(p, px, py, first_mark_color, 6, 40))
-                return true;
-            pointer_to(origin.left + px + (++nudge % 2 ? 3 : -3), origin.top + py);
-            return false;
-        },
-        scaled(30s)))
-        << "the stroke is not drawn";
-    for (std::size_t i = 2; i < stroke_path.size(); ++i) {
+    for (std::size_t i = 1; i < stroke_path.size(); ++i) {
         pointer_on_page(stroke_path[i]);
         ASSERT_TRUE(wait_for_mark_between(stroke_path[i - 1], stroke_path[i], "pen"))
             << "the stroke is not drawn up to point " << i;
@@ -356,8 +342,8 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     EXPECT_NE(fonts.out.find("OrviSegoeUI"), std::string::npos) << fonts.out;
     EXPECT_NE(fonts.out.find("CID TrueType"), std::string::npos) << fonts.out;
 
-    // Page 1 at 72 dots per inch, one pixel per point: red where the stroke went (from the second
-    // step on: the press may have been seen only at the first), white elsewhere.
+    // Page 1 at 72 dots per inch, one pixel per point: red where the stroke went (from the press
+    // on), white elsewhere.
     auto rendered = artefact_path("annotate-saved-page1");
     auto render =
         run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", copy.string(), rendered.string()});
@@ -366,7 +352,7 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     ASSERT_TRUE(page) << "no page picture";
     EXPECT_EQ(page->width, 612);
     EXPECT_EQ(page->height, 792);
-    for (std::size_t i = 2; i < stroke_path.size(); ++i) {
+    for (std::size_t i = 1; i < stroke_path.size(); ++i) {
         PageSpot a = stroke_path[i - 1], b = stroke_path[i];
         int px = static_cast<int>((a.x + b.x) / 2 * page->width),
             py = static_cast<int>((a.y + b.y) / 2 * page->height);
