@@ -201,6 +201,19 @@ protected:
         return std::pair{right - 5, middle};
     }
 
+    // Waits until the window shows the enabled save button; `at` is then a point of it.
+    bool wait_for_save_button(const std::string& name, std::pair<int, int>& at,
+                              std::chrono::milliseconds limit) {
+        return wait_until(
+            [&] {
+                auto found = save_button(picture(name));
+                if (found)
+                    at = *found;
+                return found.has_value();
+            },
+            limit);
+    }
+
     // The text the toolbar shows, read off its picture.
     std::string toolbar_text(const std::string& name) {
         picture(name);
@@ -230,14 +243,7 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     xdotool({"mouseup", "1"});
     // A finished stroke is an edit: "Lưu bản mới" at the toolbar's right end is enabled.
     std::pair<int, int> save_at{0, 0};
-    ASSERT_TRUE(wait_until(
-        [&] {
-            auto found = save_button(picture("pen-done"));
-            if (found)
-                save_at = *found;
-            return found.has_value();
-        },
-        scaled(30s)))
+    ASSERT_TRUE(wait_for_save_button("pen-done", save_at, scaled(30s)))
         << "no enabled save button after the stroke";
 
     // "Gõ chữ" is the last tool, just left of the swatches. The toolbar right of the swatches
@@ -307,15 +313,7 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
 
     // The island's pill lies over the toolbar's right end until the island rests as a dot: the
     // click goes where the button shows now.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            auto found = save_button(picture("save-ready"));
-            if (found)
-                save_at = *found;
-            return found.has_value();
-        },
-        scaled(60s)))
-        << "the save button stays covered";
+    ASSERT_TRUE(wait_for_save_button("save-ready", save_at, scaled(60s))) << "the save button stays covered";
     click_in_viewer(save_at.first, save_at.second);
 
     std::filesystem::path copy = home / "trắng (đã sửa).pdf";
