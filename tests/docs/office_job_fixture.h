@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 #include <vector>
 
@@ -59,14 +61,25 @@ protected:
         env.set("TMPDIR", temp.string());
     }
     // Everything left in the temporary folder but the output files of the test's own children.
+    // What is left in the jobs' temporary folder. A job (or the script it started) may still be
+    // removing its files while the folder is walked: a walk that meets a vanished entry starts again.
     std::set<std::string> temp_leftovers() {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp)) {
-            std::string name = std::filesystem::relative(entry.path(), temp).string();
-            if (!name.starts_with("orvi-child-"))
-                names.insert(name);
+        for (int attempt = 0;; ++attempt) {
+            std::set<std::string> names;
+            std::error_code ec;
+            if (!std::filesystem::exists(temp, ec))
+                return names;
+            std::filesystem::recursive_directory_iterator it(temp, ec), end;
+            while (!ec && it != end) {
+                std::string name = std::filesystem::relative(it->path(), temp).string();
+                if (!name.starts_with("orvi-child-"))
+                    names.insert(name);
+                it.increment(ec);
+            }
+            if (!ec || attempt == 50)
+                return names;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return names;
     }
     TempDir dir;
     std::filesystem::path temp = dir / "tmp";
