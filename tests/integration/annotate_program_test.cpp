@@ -303,11 +303,19 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
         << "the placed text is not drawn";
 
     // Where the placed text shows on the page, relative to the page's top left corner.
-    WindowPicture placed_picture = picture("text-placed");
+    // The frame that closes the box and the ones after it may still be on their way to the screen:
+    // the box is read once two pictures in a row agree.
     const int text_left = window_x(text_spot) - 10, text_top = window_y(text_spot) - 10;
     const int text_right = page_left + page_width, text_bottom = window_y({0, 0.55});
-    auto shown_ink = ink_box(placed_picture, text_left, text_top, text_right, text_bottom);
-    ASSERT_TRUE(shown_ink) << "no ink of the placed text";
+    std::optional<std::array<int, 4>> shown_ink, last_ink;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            last_ink = shown_ink;
+            shown_ink = ink_box(picture("text-placed"), text_left, text_top, text_right, text_bottom);
+            return shown_ink && shown_ink == last_ink;
+        },
+        scaled(30s)))
+        << "the placed text does not settle: " << describe_box(last_ink) << ", then " << describe_box(shown_ink);
     for (int i = 0; i < 4; ++i)
         (*shown_ink)[i] -= i % 2 == 0 ? page_left : page_top;
 
