@@ -109,8 +109,10 @@ class AnnotateProgram : public ViewerWindowProgram {
 protected:
     AnnotateProgram() { artefact_prefix = "annotate-"; }
 
-    // Page 1's rectangle in the window, found as the white run of the page area.
+    // Page 1's rectangle in the window, found as the white run of the page area, once two pictures
+    // in a row agree (the first frames of a new window may still lay the page out elsewhere).
     bool find_page() {
+        std::array<int, 4> last{-1, -1, -1, -1};
         return wait_until(
             [&] {
                 WindowPicture p = picture("open");
@@ -128,6 +130,11 @@ protected:
                     if (near(p.at(page_list_centre_x, py), white, 0))
                         top = py;
                 if (left < 0 || top < 0 || right - left < 400)
+                    return false;
+                std::array<int, 4> found{left, top, right, p.width};
+                bool settled = found == last;
+                last = found;
+                if (!settled)
                     return false;
                 page_left = left;
                 page_top = top;
