@@ -109,36 +109,41 @@ class AnnotateProgram : public ViewerWindowProgram {
 protected:
     AnnotateProgram() { artefact_prefix = "annotate-"; }
 
-    // Page 1's rectangle in the window, found as the white run of the page area, once two pictures
-    // in a row agree (the first frames of a new window may still lay the page out elsewhere).
+    // Page 1's left, top and right edge in a picture of the window, found as the white run of the
+    // page area.
+    std::optional<std::array<int, 3>> page_in(const WindowPicture& p) const {
+        if (p.width < page_list_centre_x || p.height < 300)
+            return std::nullopt;
+        int y = 300, left = -1, right = -1;
+        for (int px = 0; px < p.width; ++px)
+            if (near(p.at(px, y), white, 0)) {
+                if (left < 0)
+                    left = px;
+                right = px;
+            }
+        int top = -1;
+        for (int py = page_area_top; py < y && top < 0; ++py)
+            if (near(p.at(page_list_centre_x, py), white, 0))
+                top = py;
+        if (left < 0 || top < 0 || right - left < 400)
+            return std::nullopt;
+        return std::array<int, 3>{left, top, right};
+    }
+
+    // Page 1's rectangle once two pictures in a row agree (the first frames of a new window may
+    // still lay the page out elsewhere).
     bool find_page() {
-        std::array<int, 4> last{-1, -1, -1, -1};
+        std::optional<std::array<int, 3>> last;
         return wait_until(
             [&] {
-                WindowPicture p = picture("open");
-                if (p.width < page_list_centre_x || p.height < 300)
-                    return false;
-                int y = 300, left = -1, right = -1;
-                for (int px = 0; px < p.width; ++px)
-                    if (near(p.at(px, y), white, 0)) {
-                        if (left < 0)
-                            left = px;
-                        right = px;
-                    }
-                int top = -1;
-                for (int py = page_area_top; py < y && top < 0; ++py)
-                    if (near(p.at(page_list_centre_x, py), white, 0))
-                        top = py;
-                if (left < 0 || top < 0 || right - left < 400)
-                    return false;
-                std::array<int, 4> found{left, top, right, p.width};
-                bool settled = found == last;
+                auto found = page_in(picture("open"));
+                bool settled = found && found == last;
                 last = found;
                 if (!settled)
                     return false;
-                page_left = left;
-                page_top = top;
-                page_width = right + 1 - left;
+                page_left = (*found)[0];
+                page_top = (*found)[1];
+                page_width = (*found)[2] + 1 - page_left;
                 page_height = page_width * 792 / 612;
                 return true;
             },
@@ -314,17 +319,25 @@ TEST_F(AnnotateProgram, PenStrokeAndTypedTextAreSavedAsANewCopy) {
     // the box is read once two pictures in a row agree.
     const int text_left = window_x(text_spot) - 10, text_top = window_y(text_spot) - 10;
     const int text_right = page_left + page_width, text_bottom = window_y({0, 0.55});
+    // The page itself may have moved since it was first found (the view lays it out anew when its
+    // scroll range changes): the text is measured against the page of the same picture.
     std::optional<std::array<int, 4>> shown_ink, last_ink;
+    std::optional<std::array<int, 3>> shown_page;
     ASSERT_TRUE(wait_until(
         [&] {
             last_ink = shown_ink;
-            shown_ink = ink_box(picture("text-placed"), text_left, text_top, text_right, text_bottom);
-            return shown_ink && shown_ink == last_ink;
+            WindowPicture placed = picture("text-placed");
+            shown_page = page_in(placed);
+            shown_ink = ink_box(placed, text_left, text_top, text_right, text_bottom);
+            if (!shown_ink || !shown_page)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                (*shown_ink)[i] -= i % 2 == 0 ? (*shown_page)[0] : (*shown_page)[1];
+            return shown_ink == last_ink;
         },
         scaled(30s)))
         << "the placed text does not settle: " << describe_box(last_ink) << ", then " << describe_box(shown_ink);
-    for (int i = 0; i < 4; ++i)
-        (*shown_ink)[i] -= i % 2 == 0 ? page_left : page_top;
+    EXPECT_EQ((*shown_page)[2] + 1 - (*shown_page)[0], page_width) << "the page changed its size";
 
     // The island's pill lies over the toolbar's right end until the island rests as a dot: the
     // click goes where the button shows now.
