@@ -30,6 +30,11 @@ struct Watched {
     bool becomes(bool value) {
         return wait_until([&] { return flag->load() == value; }, flip_time);
     }
+    // The repaint is asked for just after the flag is set: the count is read once it has come.
+    int repaints_after(int expected) {
+        wait_until([&] { return repaints->load() >= expected; }, flip_time);
+        return repaints->load();
+    }
 };
 
 // A window made active and full screen, then the watcher started: its flag is up.
@@ -54,11 +59,11 @@ TEST(FullscreenWatcher, FollowsTheActiveWindowInAndOutOfFullScreen) {
 
     ASSERT_TRUE(desk.set_fullscreen(player, true));
     ASSERT_TRUE(watched.becomes(true));
-    EXPECT_EQ(watched.repaints->load(), 1);
+    EXPECT_EQ(watched.repaints_after(1), 1);
 
     ASSERT_TRUE(desk.set_fullscreen(player, false));
     ASSERT_TRUE(watched.becomes(false));
-    EXPECT_EQ(watched.repaints->load(), 2);
+    EXPECT_EQ(watched.repaints_after(2), 2);
 }
 
 TEST(FullscreenWatcher, AFullScreenWindowInTheBackgroundDoesNotCount) {
