@@ -61,6 +61,11 @@ void lan_algorithms_work() {
 class PlantedOpensslConfig : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every test of this fixture plants the same file: one at a time, across the test processes
+        // that run side by side.
+        turn = CreateMutexW(nullptr, FALSE, L"Local\\OrviPlantedOpensslConfigTest");
+        ASSERT_NE(turn, nullptr);
+        ASSERT_NE(WaitForSingleObject(turn, INFINITE), WAIT_FAILED);
         // The current drive is the one of this temporary folder: the compiled-in folder is read
         // from its root, as on a user's machine.
         ASSERT_TRUE(SetCurrentDirectoryW(dir.path().root_path().c_str()));
@@ -75,7 +80,12 @@ protected:
         std::error_code ec;
         fs::remove(planted, ec);
         SetEnvironmentVariableW(L"OPENSSL_CONF", nullptr);
+        if (turn) {
+            ReleaseMutex(turn);
+            CloseHandle(turn);
+        }
     }
+    HANDLE turn = nullptr;
     testing::TempDir dir;
     fs::path planted;
 };
