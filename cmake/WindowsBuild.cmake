@@ -4,7 +4,7 @@
 # - ORVI_WINDOWS_MODULES: the modules built from their own sources, lowest layer first.
 # - A module of the Linux build that is not listed here is replaced by its stand-ins: the sources
 #   in src/<module>/absent/, if any (they define the module's functions as "not in this build").
-set(ORVI_WINDOWS_MODULES base sys ui data clipboard media update pdfsig docs pdfedit pdfview secure net share app
+set(ORVI_WINDOWS_MODULES base sys ui data clipboard media update pdfsig pdfengine docs pdfedit pdfview secure net share app
     tabs now_ui update_ui docs_ui send_ui share_ui program)
 
 # Wide Win32 calls throughout, Windows 10 declarations. The island and the test programs start at

@@ -13,7 +13,7 @@ import re
 import sys
 
 # The modules below the App that hold logic: portable code that draws nothing.
-LOGIC_MODULES = ["data", "clipboard", "media", "update", "pdfsig", "docs", "pdfedit", "secure", "net", "share"]
+LOGIC_MODULES = ["data", "clipboard", "media", "update", "pdfsig", "pdfengine", "docs", "pdfedit", "secure", "net", "share"]
 # What a logic module must not reach: the App, the toolkit shell, the toolkit itself.
 GUI_INCLUDE = re.compile(r'#\s*include\s*[<"](app/|ui/|imgui|backends/imgui)')
 GUI_LINK = re.compile(r"\b(orvi_app|orvi_ui|PkgConfig::IMGUI)\b")

@@ -6,7 +6,8 @@
 #include "docs/job_input.h"
 #include "docs/output_path.h"
 #include "docs/pdf_document.h"
-#include "docs/poppler_messages.h"
+#include "pdfengine/poppler_messages.h"
+#include "pdfengine/poppler_setup.h"
 #include "sys/files.h"
 
 #include <fmt/format.h>
@@ -173,7 +174,7 @@ std::expected<void, std::string> PageRendering::render(poppler::document& docume
 
 JobOutcome job_pdf_to_png(const fs::path& pdf) {
     ImageThreadScope scope;
-    quiet_poppler();
+    prepare_poppler();
     // poppler takes the document's size as an int.
     static_assert(max_job_input_bytes <= static_cast<std::uint64_t>(INT_MAX));
     sys::InputResult read = sys::read_input_file(pdf, max_job_input_bytes);

@@ -6,7 +6,7 @@
 #include "docs/job_output.h"
 #include "docs/output_path.h"
 #include "docs/pdf_document.h"
-#include "docs/poppler_messages.h"
+#include "pdfengine/poppler_setup.h"
 #include "docs/zip_writer.h"
 
 #include <fmt/format.h>
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin()
 
 // Each page's text from poppler; a page it cannot give comes out empty.
 std::vector<std::string> page_texts_of(const std::string& bytes, std::size_t page_count) {
-    quiet_poppler();
+    prepare_poppler();
     std::vector<std::string> texts(page_count);
     // Read once by the job: the size is within max_job_input_bytes, which fits poppler's int.
     std::unique_ptr<poppler::document> doc(

@@ -34,7 +34,7 @@ std::string incompressible_pdf() {
     for (char& c : pixels)
         c = static_cast<char>(rng());
     std::string text = "BT /F1 12 Tf 20 100 Td (Trang day du) Tj ET";
-    return testing::raw_pdf({
+    return orvi::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] /Resources 5 0 R >>",
         "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",

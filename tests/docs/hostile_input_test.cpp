@@ -166,7 +166,7 @@ TEST(HostileInput, LoopingPageTreeIsRefused) {
     fs::path looped = dir / "loop.pdf";
     testing::write_file(
         looped,
-        testing::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                           "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}));
     for (const NamedJob& job : pdf_jobs) {
         auto result = job.run(looped);

@@ -1,6 +1,7 @@
 #pragma once
 // Small PDFs that the document tests write for themselves.
 
+#include "pdfengine/raw_pdf.h"
 #include "support/process.h"
 
 #include <filesystem>
@@ -23,10 +24,6 @@ struct FixtureOptions {
 
 // Writes a PDF whose page k shows the page text; returns the path.
 std::filesystem::path write_fixture_pdf(const std::filesystem::path& path, const FixtureOptions& options);
-
-// A PDF written byte by byte from the given objects, numbered from 1 (object 1 is the catalog),
-// with a correct cross-reference table: for shapes that no writer would make.
-std::string raw_pdf(const std::vector<std::string>& objects);
 
 // Hostile shapes, each small on disk.
 // A page tree of `depth` nested /Pages nodes, each with one kid, above one page.

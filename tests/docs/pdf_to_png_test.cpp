@@ -138,10 +138,10 @@ TEST(PdfToPng, ADocumentWithoutReadablePagesFailsAndLeavesNoFolder) {
         const char* reason;
     } cases[] = {
         {"none.pdf",
-         testing::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+         orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
          "page count"},
         {"refused.pdf",
-         testing::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+         orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
                            "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>", page, content}),
          "2000000000"},
     };

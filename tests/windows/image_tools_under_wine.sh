@@ -153,7 +153,11 @@ else
 fi
 
 if ((failures > 0)); then
-    for f in "$work"/*.out; do echo "--- $(basename "$f")"; cat "$f"; done
+    for f in "$work"/*.out "$work"/*.err; do
+        [[ -s "$f" || "$f" == *.out ]] || continue
+        echo "--- $(basename "$f")"
+        cat "$f"
+    done
     exit 1
 fi
 echo "the Windows build's image tools write what the Linux build's write"

@@ -1,8 +1,7 @@
-#include "docs/poppler_messages.h"
+#include "pdfengine/poppler_messages.h"
 
 #include <poppler/cpp/poppler-global.h>
 
-#include <mutex>
 #include <string_view>
 
 namespace orvi {
@@ -23,9 +22,8 @@ void keep_message(const std::string& message, void*) {
 
 } // namespace
 
-void quiet_poppler() {
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(keep_message, nullptr); });
+void keep_poppler_messages() {
+    poppler::set_debug_error_function(keep_message, nullptr);
 }
 
 std::string take_poppler_message() {

@@ -8,8 +8,8 @@
 namespace orvi {
 
 // Routes poppler's messages away from the terminal, into the calling thread's last message.
-// Every user of poppler installs it (once per process), so no other callback replaces it.
-void quiet_poppler();
+// Installed by prepare_poppler(), so no other callback replaces it.
+void keep_poppler_messages();
 
 // The last message poppler gave on this thread since the previous call ("" when none), without
 // poppler's "error: " lead.
