@@ -9,6 +9,7 @@
 #include "ui/frames.h"
 #include "ui/paint.h"
 #include "ui/text_style.h"
+#include "ui/widgets.h"
 
 #include <imgui.h>
 
@@ -89,7 +90,7 @@ void reveal_output_button(const fs::path& output) {
     bool clicked = ImGui::Button("Mở");
     std::string text = path_to_utf8(output);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text.c_str());
+        ui::hover_text(text);
     if (!clicked)
         return;
     std::error_code ec;
