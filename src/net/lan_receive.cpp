@@ -332,8 +332,9 @@ void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, RepaintH
 
 void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, RepaintHandle repaint,
                                  ReceiveOptions options) {
-    // Part files that a killed receive left behind would stay for ever: receiving starts by
-    // clearing those of earlier runs (a part file of this run is written later than now).
+    // Part files (of file systems without unnamed files) that a killed receive left behind would
+    // stay for ever: receiving starts by clearing those of earlier runs (a part file of this run is
+    // written later than now).
     remove_stale_part_files(options.folder ? *options.folder : sys::received_files_dir(),
                             fs::file_time_type::clock::now());
     while (true) {
