@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -122,13 +121,7 @@ IoResult<void> write_text(sys::UnnamedFile &file, std::string_view text) {
     return file.write_all(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }
 
-std::vector<std::string> names_in(const fs::path &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir))
-        names.push_back(path_to_utf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::entry_names;
 
 // A name as long as the file system allows arrives under that name, however the file was kept
 // out of sight (its part file fits beside it), and nothing else is left.
@@ -141,7 +134,7 @@ TEST(ReceivedPath, TheLongestNameReceivesThroughItsPartFile) {
                                          [](sys::UnnamedFile &file) { return write_text(file, "x"); });
         ASSERT_TRUE(landed) << landed.error();
         EXPECT_EQ(path_to_utf8(landed->filename()), name);
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
+        EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{name});
     }
 }
 
@@ -186,9 +179,9 @@ TEST(ReceivedPath, PartFilesTakeAFreeName) {
     auto part_name = [&](std::uint64_t n) { return dir / part_file_name("a.txt", n); };
     auto file = sys::UnnamedFile::create(dir.path(), part_name, sys::Hiding::PartFile);
     ASSERT_TRUE(file) << file.error();
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt.1.orvipart", "a.txt.orvipart"}));
+    EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"a.txt.1.orvipart", "a.txt.orvipart"}));
     ASSERT_EQ(file->name_new(dir / "a.txt").outcome, sys::CreateOutcome::Created);
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "a.txt.orvipart"}));
+    EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"a.txt", "a.txt.orvipart"}));
     EXPECT_EQ(testing::read_file(dir / "a.txt.orvipart"), "someone else's");
 }
 
@@ -203,7 +196,7 @@ TEST(ReceivedPath, ACompleteFileTakesTheFirstFreeNameAndReplacesNothing) {
         EXPECT_EQ(landed->filename(), "report (2).pdf");
         EXPECT_EQ(testing::read_file(*landed), "new");
         EXPECT_EQ(testing::read_file(dir / "report.pdf"), "old");
-        EXPECT_EQ(names_in(dir.path()),
+        EXPECT_EQ(entry_names(dir.path()),
                   (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report.pdf"}));
     }
 }
@@ -223,7 +216,7 @@ TEST(ReceivedPath, AFileInsideTheBatchReplacesItsNamesakeOrLeavesNothing) {
             return std::unexpected(std::string("kết nối bị ngắt"));
         };
         EXPECT_FALSE(land_received_file(dir / "b.txt", "b.txt", hiding, cut_off));
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"a.txt"});
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <sys/vfs.h>
 
-#include <algorithm>
 #include <fstream>
 
 namespace orvi::sys {
@@ -16,13 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::entry_names;
 
 std::expected<void, std::string> write_text(UnnamedFile& file, std::string_view text) {
     return file.write_all(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -41,18 +34,18 @@ void expect_hidden_until_named(const fs::path& dir, Hiding wanted, Hiding got) {
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->hiding(), got);
     ASSERT_TRUE(write_text(*file, "đầy đủ"));
-    EXPECT_EQ(names_in(dir), got == Hiding::Unnamed ? std::vector<std::string>{}
+    EXPECT_EQ(entry_names(dir), got == Hiding::Unnamed ? std::vector<std::string>{}
                                                     : std::vector<std::string>{"x.0.orvipart"});
     ASSERT_EQ(file->name_new(dir / "a.txt").outcome, CreateOutcome::Created);
     EXPECT_EQ(testing::read_file(dir / "a.txt"), "đầy đủ");
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(entry_names(dir), std::vector<std::string>{"a.txt"});
 
     {
         auto dropped = create_in(dir, wanted);
         ASSERT_TRUE(dropped) << dropped.error();
         ASSERT_TRUE(write_text(*dropped, "dở"));
     }
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(entry_names(dir), std::vector<std::string>{"a.txt"});
 }
 
 TEST(UnnamedFile, IsOutOfSightUntilNamed) {
@@ -83,7 +76,7 @@ TEST(UnnamedFile, ANewNameNeverReplacesAndAReplacingOneSparesFolders) {
             EXPECT_FALSE(other->name_replacing(dir / "folder"));
             EXPECT_TRUE(fs::is_directory(dir / "folder"));
         } // the file that took no name goes
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.txt", "folder"})) << int(hiding);
+        EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"a.txt", "folder"})) << int(hiding);
     }
 }
 
@@ -117,7 +110,7 @@ TEST(UnnamedFile, FallsBackToAPartFileWhereTheFileSystemHasNoUnnamedFiles) {
     if (!testing::wait_until(mounted, 10s))
         GTEST_SKIP() << "bindfs could not mount here: " << mount.bindfs.err();
     expect_hidden_until_named(dir / "mount", Hiding::Unnamed, Hiding::PartFile);
-    EXPECT_EQ(names_in(dir / "below"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(entry_names(dir / "below"), std::vector<std::string>{"a.txt"});
 }
 
 } // namespace
