@@ -77,7 +77,7 @@ std::expected<void, std::string> UnnamedFile::name_replacing(const std::filesyst
     }
     CreateResult named = name_new(path);
     if (named.outcome == CreateOutcome::Exists) {
-        // A link cannot replace: the namesake goes first (a folder stays, and fails the link).
+        // A link cannot replace: the namesake goes first (a folder there stays, and refuses the name).
         if (::unlink(path.c_str()) != 0)
             return std::unexpected(errno_text());
         named = name_new(path);
