@@ -9,9 +9,13 @@
 //
 // For one big file it prints MiB/s and the project's ratio to raw TCP (target 0.8 or more); for
 // 10,000 and 50,000 files of 4 KiB it prints the cost per file and the project's ratio to
-// `tar | ssh | tar` (target 1.0 or less).
+// `tar | ssh | tar` (target 0.8 or less).
 //
-//   bench_lan_throughput [FOLDER-ON-TMPFS] [BIG-FILE-MiB] [SMALL-FILE-COUNTS…]
+//   bench_lan_throughput [--project-only] [FOLDER-ON-TMPFS] [BIG-FILE-MiB] [SMALL-FILE-COUNTS…]
+//
+// --project-only leaves the peers out, for running the project's side alone under a profiler.
+// Given a folder on a disk (for instance /var/tmp) instead of tmpfs, the small files show what
+// creating them costs in a real received-files folder, where the file system's work dominates.
 
 #include "net/lan_receive.h"
 #include "net/lan_send.h"
@@ -272,6 +276,11 @@ void clear_folder(const fs::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool project_only = argc > 1 && std::strcmp(argv[1], "--project-only") == 0;
+    if (project_only) {
+        --argc;
+        ++argv;
+    }
     fs::path base = argc > 1 ? fs::path(argv[1]) : fs::path("/dev/shm");
     std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
     std::vector<std::size_t> counts;
@@ -282,9 +291,12 @@ int main(int argc, char** argv) {
     fs::path work = base / ("orvi-bench-" + std::to_string(::getpid()));
     fs::path out = work / "out";
     fs::create_directories(out);
-    LoopbackSshd sshd(work / "ssh");
-    bool have_ssh = sshd.ready();
-    if (!have_ssh)
+    std::optional<LoopbackSshd> sshd_started;
+    if (!project_only)
+        sshd_started.emplace(work / "ssh");
+    bool have_ssh = sshd_started && sshd_started->ready();
+    const LoopbackSshd* sshd = have_ssh ? &*sshd_started : nullptr;
+    if (!have_ssh && !project_only)
         std::printf("OpenSSH: the loopback sshd did not start; its columns are left out\n");
 
     // One big file, sparse so that reading it costs no disk on any side.
@@ -294,14 +306,14 @@ int main(int argc, char** argv) {
     fs::resize_file(source, total);
     std::vector<SendItem> big = {SendItem{source, "big.bin", total}};
     {
-        double raw = raw_tcp_seconds(big, out);
+        double raw = project_only ? 0 : raw_tcp_seconds(big, out);
         bool raw_ok = fs::exists(out / "big.bin") && fs::file_size(out / "big.bin") == total;
         clear_folder(out);
         double ssh = 0;
-        if (have_ssh && shell(sshd.ssh() + " 'cat > " + quoted(out / "big.bin") + "' < " + quoted(source))) {
+        if (have_ssh && shell(sshd->ssh() + " 'cat > " + quoted(out / "big.bin") + "' < " + quoted(source))) {
             auto start = Clock::now();
             clear_folder(out);
-            shell(sshd.ssh() + " 'cat > " + quoted(out / "big.bin") + "' < " + quoted(source));
+            shell(sshd->ssh() + " 'cat > " + quoted(out / "big.bin") + "' < " + quoted(source));
             ssh = seconds_since(start);
         }
         clear_folder(out);
@@ -338,13 +350,13 @@ int main(int argc, char** argv) {
         collect_send_files(top, tree, items);
         std::uint64_t bytes = count * 4096ull, got = 0;
 
-        double raw = raw_tcp_seconds(items, out);
+        double raw = project_only ? 0 : raw_tcp_seconds(items, out);
         bool raw_ok = tree_bytes(out, &got) == bytes && got == count;
         clear_folder(out);
         double ssh = 0;
         if (have_ssh) {
             auto start = Clock::now();
-            bool done = shell("tar -C " + quoted(tree) + " -cf - files | " + sshd.ssh() + " 'tar -C " +
+            bool done = shell("tar -C " + quoted(tree) + " -cf - files | " + sshd->ssh() + " 'tar -C " +
                               quoted(out) + " -xf -'");
             ssh = done ? seconds_since(start) : 0;
         }
@@ -365,7 +377,7 @@ int main(int argc, char** argv) {
         std::printf("  project:            %6.1f us per file%s\n", per_file(project),
                     project_ok ? "" : " (incomplete)");
         if (ssh > 0 && project > 0)
-            std::printf("  ratio project / tar | ssh | tar: %.2f (target <= 1.00)\n", project / ssh);
+            std::printf("  ratio project / tar | ssh | tar: %.2f (target <= 0.80)\n", project / ssh);
         if (raw > 0 && project > 0)
             std::printf("  ratio project / raw TCP: %.2f\n", project / raw);
     }

@@ -1,6 +1,7 @@
 #include "net/lan_receive.h"
 
 #include "base/fs_path.h"
+#include "net/batch_writer.h"
 #include "net/lan_identity.h"
 #include "net/lan_lines.h"
 #include "net/received_path.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <set>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -38,88 +41,51 @@ void remove_quietly(const fs::path &path) {
     fs::remove_all(path, ec);
 }
 
-// Streams `size` bytes into a part file beside `target`, written through the one descriptor that
-// created it, and gives it its name only when it is complete: `target` itself (a file inside a
-// folder of this batch, whose folder is new and ours), or, when `free_name` is given, the first
-// free form of that name beside `target`, so that a file at the top of the batch never replaces
-// one that was there. The final path.
+// Streams `size` bytes from the reader into a file that takes its name when complete (see
+// land_received_file). The path it took.
 IoResult<fs::path> receive_file(LineReader &reader, const fs::path &target, std::string_view free_name,
-                                std::uint64_t size, std::uint64_t &bytes,
-                                Clock::time_point &last_progress, Shared<LanState> &state,
-                                std::uint64_t transfer_id, const RepaintHandle &repaint,
-                                fs::path &made_dir) {
-    std::error_code ec;
-    // Files of one folder come one after another: its folder is made once.
-    if (target.parent_path() != made_dir) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec)
-            return std::unexpected(ec.message());
-        made_dir = target.parent_path();
-    }
-    auto part = open_part_file(target);
-    if (!part)
-        return std::unexpected(part.error());
-    struct PartGuard {
-        fs::path path;
-        ~PartGuard() {
-            if (!path.empty())
-                remove_quietly(path);
+                                std::uint64_t size, sys::Hiding hiding,
+                                const std::function<void(std::size_t)> &progress) {
+    return land_received_file(target, free_name, hiding, [&](sys::UnnamedFile &file) -> IoResult<void> {
+        if (size >= bulk_threshold) {
+            // The frames are opened on helper threads; the file takes the plaintext where they opened it.
+            return reader.read_bulk(size, [&](std::span<const std::uint8_t> bytes) -> IoResult<void> {
+                if (auto ok = file.write_all(bytes); !ok)
+                    return ok;
+                progress(bytes.size());
+                return {};
+            });
         }
-    } guard{part->path};
-
-    std::uint64_t remaining = size;
-    auto progress = [&](std::size_t n) {
-        remaining -= n;
-        bytes += n;
-        if (Clock::now() - last_progress > progress_interval) {
-            last_progress = Clock::now();
-            {
-                auto lan = state.lock();
-                if (Transfer *row = find_transfer(*lan, transfer_id))
-                    row->bytes_done = bytes;
-            }
-            repaint.request_repaint();
-        }
-    };
-    sys::OpenFile &file = part->file;
-    if (size >= bulk_threshold) {
-        // The frames are opened on helper threads; the file takes the plaintext where they opened it.
-        auto copied = reader.read_bulk(size, [&](std::span<const std::uint8_t> bytes) -> IoResult<void> {
-            if (auto ok = file.write_all(bytes); !ok)
-                return ok;
-            progress(bytes.size());
-            return {};
-        });
-        if (!copied)
-            return std::unexpected(copied.error());
-    } else {
         // Written from where the frame was opened, without another copy.
-        while (remaining > 0) {
-            auto view = reader.read_view(static_cast<std::size_t>(std::min<std::uint64_t>(remaining, max_frame_plaintext)));
+        for (std::uint64_t remaining = size; remaining > 0;) {
+            auto view = reader.read_view(
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining, max_frame_plaintext)));
             if (!view)
                 return std::unexpected(view.error());
             if (view->empty())
                 return std::unexpected(sys::connection_closed_text);
             if (auto ok = file.write_all(*view); !ok)
                 return std::unexpected(ok.error());
+            remaining -= view->size();
             progress(view->size());
         }
+        return {};
+    });
+}
+
+// Reads a small file's bytes whole, for a writer thread.
+IoResult<std::vector<std::uint8_t>> read_whole(LineReader &reader, std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        auto view = reader.read_view(size - bytes.size());
+        if (!view)
+            return std::unexpected(view.error());
+        if (view->empty())
+            return std::unexpected(sys::connection_closed_text);
+        bytes.insert(bytes.end(), view->begin(), view->end());
     }
-    if (auto closed = file.close(); !closed)
-        return std::unexpected(closed.error());
-    fs::path landed = target;
-    if (!free_name.empty()) {
-        auto renamed = rename_to_first_free(part->path, target.parent_path(), free_name);
-        if (!renamed)
-            return std::unexpected(renamed.error());
-        landed = *renamed;
-    } else {
-        fs::rename(part->path, target, ec);
-        if (ec)
-            return std::unexpected(ec.message());
-    }
-    guard.path.clear();
-    return landed;
+    return bytes;
 }
 
 void push_failure(Shared<LanState> &state, const RepaintHandle &repaint, const std::string &ip,
@@ -190,8 +156,8 @@ IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const R
 
     TopLevelMap top_level;
     std::uint64_t bytes = 0;
-    auto received =
-        receive_lan_batch(reader, hello->count, folder, top_level, state, id, repaint, bytes, hello->total);
+    auto received = receive_lan_batch(reader, hello->count, folder, top_level, state, id, repaint, bytes,
+                                      hello->total, options.hiding);
     if (!received) {
         for (const auto &[first, path] : top_level)
             remove_quietly(path);
@@ -216,13 +182,23 @@ IoResult<void> converse(SecureChannel &channel, Shared<LanState> &state, const R
 
 } // namespace
 
-IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const fs::path &folder,
-                                 TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
-                                 const RepaintHandle &repaint, std::uint64_t &bytes,
-                                 std::uint64_t announced_total) {
-    auto last_progress = Clock::now();
+namespace {
+
+IoResult<void> receive_entries(LineReader &reader, std::uint64_t count, const fs::path &folder,
+                               TopLevelMap &top_level, BatchWriter &writer, sys::Hiding hiding,
+                               std::uint64_t announced_total,
+                               const std::function<void(std::size_t)> &progress) {
     std::uint64_t announced_left = announced_total;
     fs::path made_dir;
+    // Top-level names of files still with a writer: the path each takes is known once it is written.
+    std::set<std::string> landing;
+    auto settle = [&]() -> IoResult<void> {
+        auto drained = writer.drain();
+        for (auto &[first, path] : writer.take_landed())
+            top_level.emplace(std::move(first), std::move(path));
+        landing.clear();
+        return drained;
+    };
     for (std::uint64_t i = 0; i < count; ++i) {
         auto line = reader.read_line(max_line_bytes);
         if (!line)
@@ -239,9 +215,12 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
         announced_left -= entry->size;
 
         const std::string &first = components->front();
+        if (landing.contains(first))
+            if (auto settled = settle(); !settled)
+                return settled;
         auto known = top_level.find(first);
         fs::path target;
-        std::string_view free_name;
+        std::string free_name;
         if (known != top_level.end()) {
             target = known->second;
         } else if (components->size() > 1) {
@@ -265,14 +244,70 @@ IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const 
         // Nothing is opened outside the batch's folder, whatever the names turned into.
         if (!lies_inside(folder, target))
             return invalid_data_error(bad_path_text);
-        auto landed = receive_file(reader, target, free_name, entry->size, bytes, last_progress,
-                                   state, transfer_id, repaint, made_dir);
+
+        std::error_code ec;
+        // Files of one folder come one after another: its folder is made once.
+        if (target.parent_path() != made_dir) {
+            fs::create_directories(target.parent_path(), ec);
+            if (ec)
+                return std::unexpected(ec.message());
+            made_dir = target.parent_path();
+        }
+        if (entry->size <= queued_file_limit) {
+            auto bytes = read_whole(reader, static_cast<std::size_t>(entry->size));
+            if (!bytes)
+                return std::unexpected(bytes.error());
+            if (!free_name.empty())
+                landing.insert(free_name);
+            QueuedFile queued{std::move(target), std::move(free_name), std::move(*bytes)};
+            if (auto pushed = writer.push(std::move(queued)); !pushed)
+                return pushed;
+            progress(0);
+            continue;
+        }
+        // A larger file is streamed here, after the queued ones: a path sent twice keeps its order.
+        if (auto settled = settle(); !settled)
+            return settled;
+        auto landed = receive_file(reader, target, free_name, entry->size, hiding, progress);
         if (!landed)
             return std::unexpected(landed.error());
         if (!free_name.empty())
             top_level.emplace(first, *landed);
     }
-    return {};
+    return settle();
+}
+
+} // namespace
+
+IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const fs::path &folder,
+                                 TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
+                                 const RepaintHandle &repaint, std::uint64_t &bytes,
+                                 std::uint64_t announced_total, sys::Hiding hiding) {
+    auto last_progress = Clock::now();
+    BatchWriter writer(hiding);
+    std::uint64_t streamed = 0;
+    auto progress = [&](std::size_t n) {
+        streamed += n;
+        if (Clock::now() - last_progress > progress_interval) {
+            last_progress = Clock::now();
+            bytes = streamed + writer.bytes_written();
+            {
+                auto lan = state.lock();
+                if (Transfer *row = find_transfer(*lan, transfer_id))
+                    row->bytes_done = bytes;
+            }
+            repaint.request_repaint();
+        }
+    };
+    auto received =
+        receive_entries(reader, count, folder, top_level, writer, hiding, announced_total, progress);
+    // On a failure the writers stop before the caller removes what the batch made, and the files
+    // at the top that they named are on its list.
+    writer.stop();
+    for (auto &[first, path] : writer.take_landed())
+        top_level.emplace(std::move(first), std::move(path));
+    bytes = streamed + writer.bytes_written();
+    return received;
 }
 
 void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> state, RepaintHandle repaint,
@@ -297,8 +332,9 @@ void lan_handle_incoming(sys::TcpStream stream, Shared<LanState> state, RepaintH
 
 void lan_accept_loop_for_testing(sys::TcpListener listener, Shared<LanState> state, RepaintHandle repaint,
                                  ReceiveOptions options) {
-    // Part files that a killed receive left behind would stay for ever: receiving starts by
-    // clearing those of earlier runs (a part file of this run is written later than now).
+    // Part files (of file systems without unnamed files) that a killed receive left behind would
+    // stay for ever: receiving starts by clearing those of earlier runs (a part file of this run is
+    // written later than now).
     remove_stale_part_files(options.folder ? *options.folder : sys::received_files_dir(),
                             fs::file_time_type::clock::now());
     while (true) {

@@ -8,6 +8,7 @@
 #include "net/lan_timings.h"
 #include "net/line_reader.h"
 #include "sys/sockets.h"
+#include "sys/unnamed_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,9 @@ inline constexpr const char *bad_size_text = "bad size";
 struct ReceiveOptions {
     std::optional<std::filesystem::path> folder; // the received-files folder when none
     LanTimings timings;
+    // How received files stay out of sight until complete; part files only for tests of the
+    // file systems that have nothing else.
+    sys::Hiding hiding = sys::Hiding::Unnamed;
 };
 
 // First path component of an entry → where it landed in the received-files folder.
@@ -43,7 +47,7 @@ void lan_handle_incoming_for_testing(sys::TcpStream stream, Shared<LanState> sta
 IoResult<void> receive_lan_batch(LineReader &reader, std::uint64_t count, const std::filesystem::path &folder,
                                  TopLevelMap &top_level, Shared<LanState> &state, std::uint64_t transfer_id,
                                  const RepaintHandle &repaint, std::uint64_t &bytes,
-                                 std::uint64_t announced_total);
+                                 std::uint64_t announced_total, sys::Hiding hiding = sys::Hiding::Unnamed);
 
 // The user's answer to the offer with this id; nothing when it is gone. Called under the lock.
 void resolve_offer(std::vector<IncomingOffer> &offers, std::uint64_t transfer_id, bool accept);

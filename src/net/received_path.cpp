@@ -130,19 +130,6 @@ std::string part_file_name(std::string_view final_name, std::uint64_t n, NameRul
     return std::string(name_start_within(final_name, room, rules)) + suffix;
 }
 
-std::expected<PartFile, std::string> open_part_file(const fs::path &final_path) {
-    std::string base = path_to_utf8(final_path.filename());
-    for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
-        fs::path path = final_path.parent_path() / path_from_utf8(part_file_name(base, n));
-        auto created = sys::create_and_open_new_file(path);
-        if (created.outcome == sys::CreateOutcome::Created)
-            return PartFile{path, std::move(created.file)};
-        if (created.outcome == sys::CreateOutcome::Failed)
-            return std::unexpected(created.error);
-    }
-    return std::unexpected(std::string(sys::no_free_name_text));
-}
-
 void remove_stale_part_files(const fs::path &folder, fs::file_time_type started) {
     std::error_code ec;
     std::vector<fs::path> stale;
@@ -168,24 +155,17 @@ void remove_stale_part_files(const fs::path &folder, fs::file_time_type started)
     }
 }
 
-std::expected<fs::path, std::string> create_part_file(const fs::path &final_path) {
-    auto part = open_part_file(final_path);
-    if (!part)
-        return std::unexpected(part.error());
-    return part->path;
-}
-
-std::expected<fs::path, std::string> rename_to_first_free(const fs::path &from, const fs::path &dir,
-                                                          std::string_view name) {
+std::expected<fs::path, std::string> name_first_free(sys::UnnamedFile &file, const fs::path &dir,
+                                                     std::string_view name) {
     if (!is_plain_name(name, sys::native_name_rules()))
         return bad_path();
     for (std::uint64_t n = 0; n < sys::max_free_name_tries; ++n) {
         fs::path to = free_name_candidate(dir, name, n);
-        auto renamed = sys::rename_no_replace(from, to);
-        if (renamed.outcome == sys::CreateOutcome::Created)
+        auto named = file.name_new(to);
+        if (named.outcome == sys::CreateOutcome::Created)
             return to;
-        if (renamed.outcome == sys::CreateOutcome::Failed)
-            return std::unexpected(renamed.error);
+        if (named.outcome == sys::CreateOutcome::Failed)
+            return std::unexpected(named.error);
     }
     return std::unexpected(std::string(sys::no_free_name_text));
 }

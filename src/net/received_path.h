@@ -4,6 +4,7 @@
 
 #include "sys/file_names.h"
 #include "sys/files.h"
+#include "sys/unnamed_file.h"
 
 #include <cstdint>
 #include <expected>
@@ -46,28 +47,17 @@ std::expected<std::filesystem::path, std::string> claim_top_level(const std::fil
 // sys::max_name_length, so that a final name of any allowed length has a part file.
 std::string part_file_name(std::string_view final_name, std::uint64_t n, NameRules rules = sys::native_name_rules());
 
-// Creates a new, empty part file beside `final_path` (names as part_file_name gives them, at most
-// sys::max_free_name_tries of them).
-std::expected<std::filesystem::path, std::string> create_part_file(const std::filesystem::path &final_path);
-
-// A part file created as create_part_file does and kept open for writing.
-struct PartFile {
-    std::filesystem::path path;
-    sys::OpenFile file;
-};
-std::expected<PartFile, std::string> open_part_file(const std::filesystem::path &final_path);
-
 // Removes the part files left in `folder` and its subfolders by a receive that never ended (the
 // program was killed): every "….orvipart" last written before `started`, when this run began to
 // receive, and then each folder that held one and is empty without it, up to `folder`. A part
 // file of this run is written after `started` and stays.
 void remove_stale_part_files(const std::filesystem::path &folder, std::filesystem::file_time_type started);
 
-// Gives the complete file `from` the first free name of `name` in dir, as claim_top_level would
-// choose it, in one step per name tried, so that no existing file is ever replaced; at most
+// Gives the complete file the first free name of `name` in dir, as claim_top_level would choose
+// it, in one step per name tried, so that no existing file is ever replaced; at most
 // sys::max_free_name_tries names.
-std::expected<std::filesystem::path, std::string> rename_to_first_free(const std::filesystem::path &from,
-                                                                       const std::filesystem::path &dir,
-                                                                       std::string_view name);
+std::expected<std::filesystem::path, std::string> name_first_free(sys::UnnamedFile &file,
+                                                                  const std::filesystem::path &dir,
+                                                                  std::string_view name);
 
 } // namespace orvi

@@ -46,6 +46,8 @@ public:
     // Closes the file and reports what the system said about the last writes.
     std::expected<void, std::string> close();
     bool valid() const { return m_handle >= 0; }
+    // The system's descriptor or handle, still owned by this file; -1 once closed.
+    std::intptr_t handle() const { return m_handle; }
 
 private:
     std::intptr_t m_handle = -1;

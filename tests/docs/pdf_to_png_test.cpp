@@ -22,13 +22,7 @@ using testing::identify;
 using testing::TempDir;
 using testing::write_fixture_pdf;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::entry_names;
 
 TEST(PageRenderWidth, A4Gives1239PixelsAndOddValuesAreClamped) {
     EXPECT_EQ(page_render_width(595), 1239u);
@@ -64,7 +58,7 @@ TEST(PdfToPng, EveryPageBecomesANumberedPngInANewFolder) {
         ASSERT_TRUE(outcome) << outcome.error();
         EXPECT_EQ(outcome->output, dir / fmt::format("doc{} (ảnh)", c.pages));
         EXPECT_EQ(outcome->message, fmt::format("{} ảnh PNG (~150 DPI)", c.pages));
-        std::vector<std::string> names = names_in(outcome->output);
+        std::vector<std::string> names = entry_names(outcome->output);
         ASSERT_EQ(names.size(), static_cast<std::size_t>(c.pages));
         EXPECT_EQ(names.front(), c.first);
         EXPECT_EQ(names.back(), c.last);
@@ -107,7 +101,7 @@ TEST(PdfToPng, RendersA4At1239PixelsAndATurnedPageTurned) {
     auto again = job_pdf_to_png(dir / "report.pdf");
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(again->output, dir / "report (ảnh) (1)");
-    EXPECT_EQ(names_in(again->output).size(), 2u);
+    EXPECT_EQ(entry_names(again->output).size(), 2u);
 }
 
 TEST(PdfToPng, RefusesEncryptedAndDamagedFiles) {
@@ -153,7 +147,7 @@ TEST(PdfToPng, ADocumentWithoutReadablePagesFailsAndLeavesNoFolder) {
         EXPECT_TRUE(outcome.error().starts_with(prefix)) << outcome.error();
         EXPECT_NE(outcome.error().find(c.reason), std::string::npos) << outcome.error();
     }
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"none.pdf", "refused.pdf"}));
+    EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"none.pdf", "refused.pdf"}));
 }
 
 } // namespace

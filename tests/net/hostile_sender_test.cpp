@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace orvi {
 namespace {
 
@@ -62,6 +65,19 @@ TEST_F(HostileSender, CloseInsideTheSecondFileRemovesBoth) {
     entry_line_raw("{\"rel\":\"album/2.jpg\",\"size\":10}\n22");
     finish();
     EXPECT_EQ(failure(), "kết nối bị ngắt");
+    expect_nothing_written();
+}
+
+// A file that a writer thread cannot name (its path is a folder of the same batch) fails the
+// batch, with the files already written and those still queued behind it.
+TEST_F(HostileSender, AFileThatCannotTakeItsNameRemovesTheWholeBatch) {
+    offer(40, 100);
+    entry("album/x/1.jpg", "1");
+    entry("album/x", "2");
+    for (int i = 0; i < 38; ++i)
+        entry("album/" + std::to_string(i) + ".jpg", "3");
+    finish();
+    EXPECT_EQ(failure(), std::strerror(EISDIR));
     expect_nothing_written();
 }
 

@@ -1,5 +1,6 @@
 #include "net/received_path.h"
 
+#include "net/batch_writer.h"
 #include "net/lan_receive.h"
 
 #include "base/fs_path.h"
@@ -114,19 +115,27 @@ TEST(ReceivedPath, PartFileNamesStayWithinTheNameLimit) {
     }
 }
 
-// A name as long as the file system allows arrives under that name; its part file fits beside it.
+const sys::Hiding both_hidings[] = {sys::Hiding::Unnamed, sys::Hiding::PartFile};
+
+IoResult<void> write_text(sys::UnnamedFile &file, std::string_view text) {
+    return file.write_all(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
+}
+
+using testing::entry_names;
+
+// A name as long as the file system allows arrives under that name, however the file was kept
+// out of sight (its part file fits beside it), and nothing else is left.
 // (Vietnamese on Linux; ASCII on Windows, whose names Wine stores in a Linux file system.)
 TEST(ReceivedPath, TheLongestNameReceivesThroughItsPartFile) {
-    testing::TempDir dir;
-    std::string name = lan_testing::longest_native_name(".pdf");
-    auto part = open_part_file(dir / path_from_utf8(name));
-    ASSERT_TRUE(part) << part.error();
-    ASSERT_TRUE(part->file.close());
-    auto landed = rename_to_first_free(part->path, dir.path(), name);
-    ASSERT_TRUE(landed) << landed.error();
-    EXPECT_EQ(path_to_utf8(landed->filename()), name);
-    EXPECT_TRUE(fs::exists(*landed));
-    EXPECT_FALSE(fs::exists(part->path));
+    for (sys::Hiding hiding : both_hidings) {
+        testing::TempDir dir;
+        std::string name = lan_testing::longest_native_name(".pdf");
+        auto landed = land_received_file(dir / path_from_utf8(name), name, hiding,
+                                         [](sys::UnnamedFile &file) { return write_text(file, "x"); });
+        ASSERT_TRUE(landed) << landed.error();
+        EXPECT_EQ(path_to_utf8(landed->filename()), name);
+        EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{name});
+    }
 }
 
 TEST(ReceivedPath, StemAndExtensionSplitAtTheLastDot) {
@@ -167,27 +176,48 @@ TEST(ReceivedPath, TopLevelNamesNeverReuseAnExistingOne) {
 TEST(ReceivedPath, PartFilesTakeAFreeName) {
     testing::TempDir dir;
     testing::write_file(dir / "a.txt.orvipart", "someone else's");
-    auto part = create_part_file(dir / "a.txt");
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->filename(), "a.txt.1.orvipart");
+    auto part_name = [&](std::uint64_t n) { return dir / part_file_name("a.txt", n); };
+    auto file = sys::UnnamedFile::create(dir.path(), part_name, sys::Hiding::PartFile);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"a.txt.1.orvipart", "a.txt.orvipart"}));
+    ASSERT_EQ(file->name_new(dir / "a.txt").outcome, sys::CreateOutcome::Created);
+    EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"a.txt", "a.txt.orvipart"}));
     EXPECT_EQ(testing::read_file(dir / "a.txt.orvipart"), "someone else's");
 }
 
 TEST(ReceivedPath, ACompleteFileTakesTheFirstFreeNameAndReplacesNothing) {
-    testing::TempDir dir;
-    testing::write_file(dir / "report.pdf", "old");
-    fs::create_directory(dir / "report (1).pdf");
-    auto part = open_part_file(dir / "report.pdf");
-    ASSERT_TRUE(part);
-    ASSERT_TRUE(part->file.write_all(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>("new"), 3)));
-    ASSERT_TRUE(part->file.close());
-    auto landed = rename_to_first_free(part->path, dir.path(), "report.pdf");
-    ASSERT_TRUE(landed) << landed.error();
-    EXPECT_EQ(landed->filename(), "report (2).pdf");
-    EXPECT_EQ(testing::read_file(*landed), "new");
-    EXPECT_EQ(testing::read_file(dir / "report.pdf"), "old");
-    EXPECT_FALSE(fs::exists(part->path));
+    for (sys::Hiding hiding : both_hidings) {
+        testing::TempDir dir;
+        testing::write_file(dir / "report.pdf", "old");
+        fs::create_directory(dir / "report (1).pdf");
+        auto landed = land_received_file(dir / "report.pdf", "report.pdf", hiding,
+                                         [](sys::UnnamedFile &file) { return write_text(file, "new"); });
+        ASSERT_TRUE(landed) << landed.error();
+        EXPECT_EQ(landed->filename(), "report (2).pdf");
+        EXPECT_EQ(testing::read_file(*landed), "new");
+        EXPECT_EQ(testing::read_file(dir / "report.pdf"), "old");
+        EXPECT_EQ(entry_names(dir.path()),
+                  (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report.pdf"}));
+    }
+}
+
+// A file inside a folder of the batch replaces its namesake of the same batch; a failure while it
+// is written leaves nothing under any name.
+TEST(ReceivedPath, AFileInsideTheBatchReplacesItsNamesakeOrLeavesNothing) {
+    for (sys::Hiding hiding : both_hidings) {
+        testing::TempDir dir;
+        testing::write_file(dir / "a.txt", "first");
+        auto landed = land_received_file(dir / "a.txt", "", hiding,
+                                         [](sys::UnnamedFile &file) { return write_text(file, "second"); });
+        ASSERT_TRUE(landed) << landed.error();
+        EXPECT_EQ(testing::read_file(dir / "a.txt"), "second");
+        auto cut_off = [](sys::UnnamedFile &file) -> IoResult<void> {
+            (void)write_text(file, "half");
+            return std::unexpected(std::string("kết nối bị ngắt"));
+        };
+        EXPECT_FALSE(land_received_file(dir / "b.txt", "b.txt", hiding, cut_off));
+        EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"a.txt"});
+    }
 }
 
 // What a receiver killed in the middle of a batch leaves: its part files, at the top and inside

@@ -101,6 +101,59 @@ TEST_F(Loopback, SameFileTwiceGetsANewName) {
     EXPECT_EQ(read_file(inbox / "report (1).pdf"), "%PDF-1.7 lần một");
 }
 
+// Many small files in one batch, written by the receiver's writer threads, however its file
+// system keeps them out of sight: each arrives whole under its own name, a path that the batch
+// sends twice ends with its last bytes, files at the top take their free names in the batch's
+// order, and a top-level name sent again lands where the first one did.
+TEST_F(Loopback, ManySmallFilesArriveInTheBatchsOrder) {
+    for (sys::Hiding hiding : {sys::Hiding::Unnamed, sys::Hiding::PartFile}) {
+        TearDown();
+        stop = false;
+        SetUp();
+        fs::remove_all(inbox);
+        fs::create_directories(inbox);
+        write_file(inbox / "a.txt", "older");
+        options.hiding = hiding;
+        fs::path source = temp / ("source " + std::to_string(static_cast<int>(hiding)));
+        std::vector<SendItem> items;
+        std::map<std::string, std::string> expected;
+        auto add = [&](const std::string &rel, const std::string &bytes) {
+            fs::path file = source / std::to_string(items.size());
+            write_file(file, bytes);
+            items.push_back(SendItem{file, rel, bytes.size()});
+        };
+        for (int i = 0; i < 1500; ++i) {
+            std::string rel = "Photos/" + std::to_string(i % 30) + "/" + std::to_string(i) + ".jpg";
+            expected[rel] = random_bytes(static_cast<std::size_t>(i % 7) * 1000, static_cast<unsigned>(i));
+            add(rel, expected[rel]);
+        }
+        add("Photos/0/0.jpg", "sent again");
+        expected["Photos/0/0.jpg"] = "sent again";
+        add("a.txt", "one");
+        add("a (1).txt", "two");
+        add("a.txt", "three");
+        std::uint64_t total = 0;
+        for (const auto &item : items)
+            total += item.size;
+
+        serve_one();
+        auto id = send_items(items, "Photos", total);
+        EXPECT_EQ(row(sender_state, id).status, TransferStatus::Done);
+        Transfer in = row(receiver_state, 1);
+        EXPECT_EQ(in.status, TransferStatus::Done);
+        EXPECT_EQ(in.bytes_done, total);
+        for (const auto &[rel, bytes] : expected)
+            ASSERT_EQ(read_file(inbox / rel), bytes) << rel;
+        EXPECT_EQ(read_file(inbox / "a.txt"), "older");
+        EXPECT_EQ(read_file(inbox / "a (1).txt"), "three");
+        EXPECT_EQ(read_file(inbox / "a (1) (1).txt"), "two");
+        std::size_t files = 0;
+        for (const auto &entry : fs::recursive_directory_iterator(inbox))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, expected.size() + 3) << "no part file is left";
+    }
+}
+
 TEST_F(Loopback, ShrunkFileIsPaddedAndGrownFileIsCut) {
     write_file(temp / "a.bin", "12345");
     write_file(temp / "b.bin", "abcdefgh");

@@ -1,5 +1,9 @@
 #include "support/temp_dir.h"
 
+#include "base/fs_path.h"
+
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -43,6 +47,14 @@ std::string read_file(const std::filesystem::path& path) {
     if (!in)
         throw std::runtime_error("cannot read " + path.string());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entry_names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(path_to_utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace orvi::testing

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvi::testing {
 
@@ -22,5 +23,7 @@ private:
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
+// The names of the folder's entries, as UTF-8, sorted.
+std::vector<std::string> entry_names(const std::filesystem::path& dir);
 
 } // namespace orvi::testing
