@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -37,6 +38,10 @@ std::string desktop_name(const ::testing::TestParamInfo<Desktop>& info) {
         return "OpenboxWithXcompmgr";
     }
     return "Unknown";
+}
+
+void PrintTo(Desktop desktop, std::ostream* out) {
+    *out << desktop_name({desktop, 0});
 }
 
 // One picture of the screen's part under the island's window: 0xRRGGBB, row by row.
