@@ -134,47 +134,6 @@ protected:
         wm.reset();
     }
 
-    // The island's window, also when a window manager has put it into a frame of its own.
-    Window find_island() {
-        Window found = 0;
-        wait_until(
-            [&] {
-                auto named = x.windows_named("Orvi Island");
-                Window root = DefaultRootWindow(x.get()), parent = 0, *tops = nullptr;
-                unsigned int count = 0;
-                if (named.empty() && XQueryTree(x.get(), root, &root, &parent, &tops, &count)) {
-                    for (unsigned int i = 0; i < count && named.empty(); ++i)
-                        named = children_named(tops[i], "Orvi Island");
-                    if (tops)
-                        XFree(tops);
-                }
-                if (named.size() == 1 && x.viewable(named[0]))
-                    found = named[0];
-                return found != 0;
-            },
-            scaled(20s));
-        return found;
-    }
-
-    std::vector<Window> children_named(Window parent_window, const std::string& title) {
-        std::vector<Window> found;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(x.get(), parent_window, &root, &parent, &children, &count))
-            return found;
-        for (unsigned int i = 0; i < count; ++i) {
-            char* name = nullptr;
-            if (XFetchName(x.get(), children[i], &name) && name) {
-                if (title == name)
-                    found.push_back(children[i]);
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
     // The outer box of the window's visible outline; empty without one.
     Rect outline_box(Window w) {
         auto rects = x.shape(w, ShapeBounding);
@@ -244,9 +203,8 @@ protected:
 };
 
 TEST_P(IslandEdges, OpeningAndClosingShowNoBlackLineAlongThePill) {
-    island = std::make_unique<ChildProcess>(without_network({ORVI_PROGRAM}), env());
-    Window w = find_island();
-    ASSERT_NE(w, 0u) << "the island's window is not on the screen";
+    Window w = start();
+    ASSERT_NE(w, 0u);
     // With a compositor the window keeps the pill's rectangle, without one the pill's own outline.
     Rect resting = GetParam() == Desktop::OpenboxWithCompositor ? resting_pill : Rect{232, 6, 428, 42};
     ASSERT_TRUE(wait_until([&] { return outline_box(w) == resting; }, scaled(10s)))
