@@ -39,7 +39,8 @@ struct RoundedOutline {
 // the rectangle, so that no transparent pixel is ever seen as black; an empty `shown` keeps the
 // rectangle. Whatever came before, the window takes the mouse exactly where it is visible,
 // unless pass-through is on. On X11 the change is sent with the connection's next request that
-// is flushed (the next picture shown), so that outline and picture change together.
+// is flushed (the next picture shown), so that outline and picture change together, and a window
+// manager's frame around the window takes the same outline in the same moment.
 void window_set_region(NativeWindow window, int left, int top, int right, int bottom,
                        RoundedOutline shown = {});
 

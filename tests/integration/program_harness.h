@@ -67,12 +67,12 @@ public:
         m_dpy = nullptr;
     }
 
-    // Top-level windows whose WM_NAME is `title`.
-    std::vector<Window> windows_named(const std::string& title) {
+    // Top-level windows whose WM_NAME is `title`; with `parent`, its children of that name.
+    std::vector<Window> windows_named(const std::string& title, Window parent = 0) {
         std::vector<Window> found;
-        Window root = DefaultRootWindow(m_dpy), parent = 0, *children = nullptr;
+        Window root = 0, up = 0, *children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(m_dpy, root, &root, &parent, &children, &count))
+        if (!XQueryTree(m_dpy, parent ? parent : DefaultRootWindow(m_dpy), &root, &up, &children, &count))
             return found;
         for (unsigned int i = 0; i < count; ++i) {
             char* name = nullptr;
@@ -84,6 +84,22 @@ public:
         }
         if (children)
             XFree(children);
+        return found;
+    }
+
+    // Windows whose WM_NAME is `title` at the top level or, where a window manager has put them
+    // into frames of its own, one level below.
+    std::vector<Window> windows_named_in_frames(const std::string& title) {
+        std::vector<Window> found = windows_named(title);
+        Window root = 0, parent = 0, *tops = nullptr;
+        unsigned int count = 0;
+        if (!found.empty() || !XQueryTree(m_dpy, DefaultRootWindow(m_dpy), &root, &parent, &tops, &count))
+            return found;
+        for (unsigned int i = 0; i < count; ++i)
+            for (Window w : windows_named(title, tops[i]))
+                found.push_back(w);
+        if (tops)
+            XFree(tops);
         return found;
     }
 
@@ -167,7 +183,7 @@ inline Window wait_for_island_window(DisplayConnection& x, std::chrono::millisec
     Window window = 0;
     wait_until(
         [&] {
-            auto found = x.windows_named("Orvi Island");
+            auto found = x.windows_named_in_frames("Orvi Island");
             if (found.size() == 1 && x.viewable(found[0]))
                 window = found[0];
             return window != 0;
@@ -215,7 +231,7 @@ protected:
     void stop() {
         island->terminate();
         island.reset();
-        ASSERT_TRUE(wait_until([&] { return x.windows_named("Orvi Island").empty(); }, scaled(10s)))
+        ASSERT_TRUE(wait_until([&] { return x.windows_named_in_frames("Orvi Island").empty(); }, scaled(10s)))
             << "the island's window outlived the program";
     }
 

@@ -20,28 +20,51 @@
 
 namespace orvi::testing {
 
+// openbox as the window manager of `x`, with its settings under `home`; returns once it manages the
+// screen, throws when it did not start.
+inline std::unique_ptr<ChildProcess> start_openbox(const XvfbServer& x, const TempDir& home) {
+    auto wm = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"},
+                                             EnvChanges{{"DISPLAY", x.display()},
+                                                        {"HOME", home.path().native()},
+                                                        {"XDG_CONFIG_HOME", (home / "config").native()}});
+    bool up = wait_until(
+        [&] {
+            auto r = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x.env(), std::chrono::seconds(5));
+            return r.out.find("window id") != std::string::npos;
+        },
+        scaled(std::chrono::seconds(15)));
+    if (!up)
+        throw std::runtime_error("openbox did not start: " + wm->err());
+    return wm;
+}
+
+// xcompmgr as the compositing manager of `x`; returns once it owns the screen's compositing
+// selection, throws when it did not start.
+inline std::unique_ptr<ChildProcess> start_xcompmgr(const XvfbServer& x) {
+    auto compositor = std::make_unique<ChildProcess>(std::vector<std::string>{"xcompmgr"}, x.env());
+    bool up = wait_until(
+        [&] {
+            Display* dpy = XOpenDisplay(x.display().c_str());
+            if (!dpy)
+                return false;
+            bool owned = XGetSelectionOwner(dpy, XInternAtom(dpy, "_NET_WM_CM_S0", False)) != 0;
+            XCloseDisplay(dpy);
+            return owned;
+        },
+        scaled(std::chrono::seconds(15)));
+    if (!up)
+        throw std::runtime_error("xcompmgr did not start: " + compositor->err());
+    return compositor;
+}
+
 class XDesktop {
 public:
     enum class WindowManager { Bare, Openbox };
 
     explicit XDesktop(WindowManager wm) {
         m_env.set("DISPLAY", m_x.display());
-        if (wm == WindowManager::Openbox) {
-            m_wm =
-                std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"},
-                                               EnvChanges{{"DISPLAY", m_x.display()},
-                                                          {"HOME", m_home.path().native()},
-                                                          {"XDG_CONFIG_HOME", (m_home / "config").native()}});
-            bool up = wait_until(
-                [&] {
-                    auto r = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, m_x.env(),
-                                 std::chrono::seconds(5));
-                    return r.out.find("window id") != std::string::npos;
-                },
-                scaled(std::chrono::seconds(15)));
-            if (!up)
-                throw std::runtime_error("openbox did not start: " + m_wm->err());
-        }
+        if (wm == WindowManager::Openbox)
+            m_wm = start_openbox(m_x, m_home);
         m_dpy = XOpenDisplay(m_x.display().c_str());
         if (!m_dpy)
             throw std::runtime_error("no connection to " + m_x.display());

@@ -42,10 +42,11 @@ protected:
     NativeWindow native() const {
         return {reinterpret_cast<std::uintptr_t>(m_dpy), static_cast<std::uintptr_t>(m_win)};
     }
-    Rects shape(int kind) {
+    Rects shape(int kind) { return shape(kind, m_win); }
+    Rects shape(int kind, Window window) {
         XSync(m_dpy, False);
         int count = 0, ordering = 0;
-        XRectangle* rects = XShapeGetRectangles(m_dpy, m_win, kind, &count, &ordering);
+        XRectangle* rects = XShapeGetRectangles(m_dpy, window, kind, &count, &ordering);
         Rects out;
         for (int i = 0; i < count; ++i)
             out.push_back(
@@ -124,6 +125,37 @@ TEST_F(ShapedWindow, WithoutACompositorShowsOnlyThePillsRoundedOutline) {
     claim_compositor();
     window_set_region(native(), 17, 5, 643, 417, {18, 6, 642, 416, 24});
     EXPECT_EQ(shape(ShapeBounding), (Rects{{17, 5, 643, 417}}));
+}
+
+// A reparenting window manager's frame takes the window's outline in the same moment, at the
+// window's place in it: the frame then never shows its own background beside a shrinking pill, nor
+// clips the new edge of a growing one.
+TEST_F(ShapedWindow, AFrameAroundTheWindowTakesTheSameOutline) {
+    Window frame = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 630, 0, 680, 470, 0, 0, 0);
+    XReparentWindow(m_dpy, m_win, frame, 5, 20);
+    XMapWindow(m_dpy, frame);
+    XSync(m_dpy, False);
+    auto moved = [](Rects rects) {
+        for (auto& r : rects)
+            r = {r[0] + 5, r[1] + 20, r[2] + 5, r[3] + 20};
+        return rects;
+    };
+
+    window_set_region(native(), 231, 5, 429, 43, pill); // the rounded outline
+    ASSERT_GT(shape(ShapeBounding).size(), 1u);
+    EXPECT_EQ(shape(ShapeBounding, frame), moved(shape(ShapeBounding)));
+    window_set_region(native(), 17, 5, 643, 417, {18, 6, 642, 416, 24});
+    EXPECT_EQ(shape(ShapeBounding, frame), moved(shape(ShapeBounding)));
+    claim_compositor(); // the rectangle
+    window_set_region(native(), 231, 5, 429, 43, pill);
+    EXPECT_EQ(shape(ShapeBounding, frame), (Rects{{236, 25, 434, 63}}));
+    window_set_region(native(), 0, 0, 0, 0); // hidden
+    EXPECT_EQ(shape(ShapeBounding, frame), Rects{});
+
+    // Out of the frame again before it goes, as a window manager that quits hands its windows back.
+    XReparentWindow(m_dpy, m_win, DefaultRootWindow(m_dpy), 0, 0);
+    XDestroyWindow(m_dpy, frame);
+    XSync(m_dpy, False);
 }
 
 TEST(RoundedRectRows, CornersFollowTheCircleAndMiddleRowsAreWhole) {

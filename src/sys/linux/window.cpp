@@ -97,6 +97,39 @@ std::vector<XRectangle> shape_rectangles(Display* dpy, Window win, int left, int
     return rects;
 }
 
+// A window manager that reparents puts the window into a frame of its own and copies the
+// window's outline onto the frame once it has seen the change, a moment later. Until then the
+// frame's old outline either shows the frame's own background (black) beside a shrinking window,
+// or clips the picture drawn into a growing one, whose new edge then shows unpainted pixels once
+// the frame follows. So the frames get the new outline in the same moment as the window; the
+// manager's own copy then changes nothing. Each entry is a frame and the window's place in it.
+struct Frame {
+    Window window;
+    int x, y;
+};
+std::vector<Frame> frames_around(Display* dpy, Window win) {
+    std::vector<Frame> frames;
+    Window current = win;
+    // Managers nest a frame or two; a deeper chain is not a manager's.
+    for (int level = 0; level < 4; ++level) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, current, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == 0 || parent == root)
+            break;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(dpy, win, parent, 0, 0, &x, &y, &child))
+            break;
+        frames.push_back({parent, x, y});
+        current = parent;
+    }
+    return frames;
+}
+
 } // namespace
 
 void window_add_tool_style(NativeWindow w) {
@@ -181,9 +214,14 @@ void window_set_region(NativeWindow w, int left, int top, int right, int bottom,
     auto [dpy, win] = native(w);
     if (!dpy || !win)
         return;
+    // The questions first, so that the outline's requests leave together with the picture.
     auto rects = shape_rectangles(dpy, win, left, top, right, bottom, shown);
+    auto frames = frames_around(dpy, win);
     int count = static_cast<int>(rects.size());
     XShapeCombineRectangles(dpy, win, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, YXBanded);
+    for (const Frame& frame : frames)
+        XShapeCombineRectangles(dpy, frame.window, ShapeBounding, frame.x, frame.y, rects.data(), count,
+                                ShapeSet, YXBanded);
     // The mouse is taken exactly where the window is visible, except while pass-through is on.
     if (passthrough_on(dpy, win))
         XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
