@@ -147,12 +147,14 @@ std::expected<PartFile, std::string> open_part_file(const fs::path& folder, cons
     return std::unexpected(std::string(sys::no_free_name_text));
 }
 
-// Opens the data records on a few workers, each with its own copy of the cipher, and each writes
-// the plaintext it opened at its own place in the part file, while the reader of the stream takes
-// in the next records. The reader takes the records back in order as they are done: that is where
-// the first failure in the stream's order ends the download and where the progress moves on. At
-// most 2 × workers records wait or are being worked on (see RecordPipeline), besides the one
-// arriving. While it runs, the reader's part file is written by the workers only.
+// Opens the data records on a few workers, each with its own copy of the cipher, while the reader
+// of the stream takes in the next records. The worker that opened a record also writes it, at its
+// place in the part file, as soon as the record before it is written: the file grows in order, as
+// one writer would make it, but a record's plaintext goes to the file from the core that opened it,
+// and no thread waits to hand records to a writer of its own. The reader takes the records back in
+// order as they are done: that is where the first failure in the stream's order ends the download
+// and where the progress moves on. At most 2 × workers records wait or are being worked on (see
+// RecordPipeline), besides the one arriving. While it runs, the part file is the workers'.
 class RecordOpener {
 public:
     explicit RecordOpener(ShareReader& reader) : m_reader(reader) {
@@ -201,15 +203,25 @@ public:
     }
 
 private:
+    // Every record passes its turn to the next one, a failed record too, so that no later worker
+    // waits for ever; the records are queued without a failure of their own, so each comes here.
     void open(PipelineRecord& record, std::size_t worker) {
         const std::uint8_t aad[] = {record.last ? aad_last : aad_more};
-        if (!m_ciphers[worker].open(record.counter, aad, record.bytes)) {
+        if (!m_ciphers[worker].open(record.counter, aad, record.bytes))
             record.failure = "Sai khoá hoặc file đã bị sửa đổi";
-            return;
+        // Workers take records in order, so the one before this is taken already and comes here.
+        std::unique_lock lock(m_turn_mutex);
+        m_turn_changed.wait(lock, [&] { return m_turn == record.counter; });
+        lock.unlock();
+        if (!record.failure) {
+            std::span<const std::uint8_t> plain(record.bytes.data(), record.bytes.size() - share_tag_size);
+            if (auto written = m_reader.part->write_at(record.data_offset, plain); !written)
+                record.failure = written.error();
         }
-        std::span<const std::uint8_t> plain(record.bytes.data(), record.bytes.size() - share_tag_size);
-        if (auto written = m_reader.part->write_at(record.data_offset, plain); !written)
-            record.failure = written.error();
+        lock.lock();
+        ++m_turn;
+        lock.unlock();
+        m_turn_changed.notify_all();
     }
 
     // A record taken back in order: its failure ends the download, else the progress moves on to
@@ -235,6 +247,9 @@ private:
     ShareReader& m_reader;
     std::vector<ShareCipher> m_ciphers;
     std::optional<std::string> m_failure;
+    std::mutex m_turn_mutex;
+    std::condition_variable m_turn_changed;
+    std::uint64_t m_turn = 1; // the data record whose plaintext is written next
     std::optional<RecordPipeline> m_pipeline; // last: its workers stop before the fields above go
 };
 
