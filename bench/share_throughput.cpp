@@ -1,14 +1,17 @@
 // Uploads a 1 GiB file through share_upload and downloads a 1 GiB blob through share_download,
 // both against a loopback HTTP server written here that discards the upload and serves a blob
-// sealed in memory beforehand, so that the server is never the limit. The file to upload is
-// written first and read once, so that it comes from the page cache as a file just saved does;
-// the download saves into FOLDER (by default a new folder under $TMPDIR or /var/tmp, on the disk
-// like a user's received-files folder). Prints both rates next to the rate at which this OpenSSL
-// seals AES-256-GCM on one core over 1 MiB records, and their ratios; the client does well at 0.8
-// or more each way (each side seals or opens every byte once). The rates at which one thread
-// writes into the same folder are printed too: a download can be no faster.
+// sealed in memory beforehand, so that the server is never the limit. Beside each, in the same
+// rounds, the same HTTP client moves the same bytes plainly: it uploads the same file as it is,
+// and downloads the same blob into a file in the same folder, with its room set aside as the share
+// client does. That is the peer: what the share costs beyond it is the sealing, the opening and the
+// blob's records. The file to upload is written first and read once, so that it comes from the
+// page cache as a file just saved does; downloads save into FOLDER (by default a new folder under
+// $TMPDIR or /var/tmp, on the disk like a user's received-files folder). The rounds alternate the
+// share and the plain transfer, and the medians are compared; the client does well at 0.8 or more
+// each way. For reference it also prints the transport alone (the body made and dropped in memory,
+// no file on either side) and the rate at which this OpenSSL seals AES-256-GCM on one core.
 //
-//   bench_share_throughput [FOLDER] [MiB]
+//   bench_share_throughput [FOLDER] [MiB] [ROUNDS]
 
 #include "share/blob_format.h"
 #include "share/share_http.h"
@@ -20,12 +23,15 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -146,10 +152,11 @@ std::vector<std::uint8_t> sealed_blob(const ShareKey& key, std::uint64_t mib) {
     return blob;
 }
 
-// MiB/s of the same HTTP client moving `mib` MiB of plain bytes each way against the same server:
-// what the transport allows before any sealing, opening or file work.
-std::pair<double, double> plain_http_rates(const std::string& server, std::uint64_t mib) {
-    std::uint64_t n = mib << 20, sent = 0;
+// Seconds for the same HTTP client to POST `n` plain bytes, each buffer filled by `fill`; a
+// negative number when the request fails.
+double plain_upload(const std::string& server, std::uint64_t n,
+                    const std::function<bool(std::span<std::uint8_t>, std::uint64_t)>& fill) {
+    std::uint64_t sent = 0;
     HttpAgent agent = make_http_agent();
     auto start = Clock::now();
     auto posted =
@@ -157,51 +164,70 @@ std::pair<double, double> plain_http_rates(const std::string& server, std::uint6
                          [&](std::span<std::uint8_t> out) -> std::expected<std::size_t, std::string> {
                              std::size_t c =
                                  static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), n - sent));
-                             std::memset(out.data(), 0x5a, c);
+                             if (!fill(out.first(c), sent))
+                                 return std::unexpected("read");
                              sent += c;
                              return c;
                          });
-    double up = posted ? static_cast<double>(mib) / seconds_since(start) : 0;
-    HttpAgent second = make_http_agent();
-    start = Clock::now();
-    HttpBodyStream stream(second, server + "/api/blob/x");
-    double down = 0;
-    if (stream.start()) {
-        std::vector<std::uint8_t> buffer(1 << 20);
-        std::uint64_t total = std::strtoull(stream.content_length().value_or("0").c_str(), nullptr, 10),
-                      got = 0;
-        while (got < total) {
-            std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - got));
-            if (!stream.read_exact(std::span(buffer.data(), c)))
-                break;
-            got += c;
-        }
-        down = static_cast<double>(got) / (1 << 20) / seconds_since(start);
-    }
-    return {up, down};
+    return posted && sent == n ? seconds_since(start) : -1;
 }
 
-// MiB/s of one thread writing `mib` MiB into a new file in `folder`, 1 MiB at a time, with the
-// room set aside first or not: what no download into that folder can beat.
-double file_write_rate(const fs::path& folder, std::uint64_t mib, bool reserve) {
-    fs::path path = folder / "write-rate.bin";
-    std::vector<std::uint8_t> chunk(1 << 20, 0x44);
+// Seconds for the same HTTP client to GET the blob plainly, 1 MiB at a time, each piece handed to
+// `keep`; a negative number when the transfer fails.
+double plain_download(const std::string& server, const std::function<bool(std::span<const std::uint8_t>)>& keep,
+                      const std::function<bool(std::uint64_t)>& begin) {
+    HttpAgent agent = make_http_agent();
     auto start = Clock::now();
-    {
-        auto created = sys::create_and_open_new_file(path);
-        if (created.outcome != sys::CreateOutcome::Created)
-            return 0;
-        if (reserve && !created.file.reserve(mib << 20))
-            return 0;
-        for (std::uint64_t i = 0; i < mib; ++i)
-            if (!created.file.write_all(chunk))
-                return 0;
-        if (!created.file.close())
-            return 0;
+    HttpBodyStream stream(agent, server + "/api/blob/x");
+    if (!stream.start())
+        return -1;
+    std::uint64_t total = std::strtoull(stream.content_length().value_or("0").c_str(), nullptr, 10), got = 0;
+    if (!begin(total))
+        return -1;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    while (got < total) {
+        std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - got));
+        if (!stream.read_exact(std::span(buffer.data(), c)) || !keep(std::span(buffer.data(), c)))
+            return -1;
+        got += c;
     }
-    double elapsed = seconds_since(start);
-    fs::remove(path);
-    return static_cast<double>(mib) / elapsed;
+    return seconds_since(start);
+}
+
+// The plain upload of the source file as it is: each buffer read from the file.
+double plain_file_upload(const std::string& server, const fs::path& source, std::uint64_t n) {
+    auto file = sys::open_for_reading(source);
+    if (!file)
+        return -1;
+    return plain_upload(server, n, [&](std::span<std::uint8_t> out, std::uint64_t) {
+        while (!out.empty()) {
+            auto got = file->read_some(out);
+            if (!got || *got == 0)
+                return false;
+            out = out.subspan(*got);
+        }
+        return true;
+    });
+}
+
+// The plain download into a new file in `folder`, with its room set aside first.
+double plain_file_download(const std::string& server, const fs::path& folder) {
+    fs::path path = folder / "plain.bin";
+    sys::OpenFile file;
+    double seconds = plain_download(
+        server, [&](std::span<const std::uint8_t> piece) { return file.write_all(piece).has_value(); },
+        [&](std::uint64_t total) {
+            auto created = sys::create_and_open_new_file(path);
+            if (created.outcome != sys::CreateOutcome::Created)
+                return false;
+            file = std::move(created.file);
+            return file.reserve(total).has_value();
+        });
+    if (seconds >= 0 && !file.close())
+        seconds = -1;
+    std::error_code ec;
+    fs::remove(path, ec);
+    return seconds;
 }
 
 // A file of `mib` MiB on the disk, read through once so that its pages are in the cache.
@@ -225,6 +251,24 @@ bool make_source(const fs::path& path, std::uint64_t mib) {
     return false;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Rates in MiB/s of `mib` MiB moved in each round's seconds (a failed round counts 0).
+struct Rates {
+    std::vector<double> mib_per_s;
+    void add(std::uint64_t mib, double seconds) {
+        mib_per_s.push_back(seconds > 0 ? static_cast<double>(mib) / seconds : 0);
+    }
+    double mid() const { return median(mib_per_s); }
+    void print(const char* what) const {
+        auto [low, high] = std::minmax_element(mib_per_s.begin(), mib_per_s.end());
+        std::printf("%-44s %8.1f MiB/s (median; rounds %.1f to %.1f)\n", what, mid(), *low, *high);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +277,7 @@ int main(int argc, char** argv) {
                     : tmpdir && tmpdir[0] != 0 ? fs::path(tmpdir)
                                                : fs::path("/var/tmp");
     std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
+    int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     fs::path work = base / ("orvi-share-bench-" + std::to_string(::getpid()));
     fs::create_directories(work / "out");
     fs::path source = work / "source.bin";
@@ -257,54 +302,78 @@ int main(int argc, char** argv) {
 
     Shared<ShareState> share;
     RepaintHandle repaint;
-    share_status_set_busy(share, "Đang tải lên…");
-    auto start = Clock::now();
-    share_upload(server, "bench", {source}, false, share, repaint);
-    double upload_s = seconds_since(start);
-    bool uploaded = std::holds_alternative<ShareSent>(share.snapshot().status);
-
-    // Each run reuses the memory that the files of the run before it held (page cache freed just
-    // before): in a VM that hands free memory back to its host, memory not touched for a while
-    // costs a fault in the host per page, which would be timed instead of the client.
-    std::error_code ec;
-    fs::remove(source, ec);
-    share_status_set_busy(share, "Đang tải về…");
-    start = Clock::now();
-    share_download(server + "/s/blob#" + key_text(key), "", work / "out", share, repaint);
-    double download_s = seconds_since(start);
-    ShareStatus got = share.snapshot().status;
-    bool downloaded = std::holds_alternative<ShareReceived>(got);
-    if (!uploaded || !downloaded) {
-        const auto* error = std::get_if<ShareError>(&got);
-        std::fprintf(stderr, "the share client failed: %s\n", error ? error->message.c_str() : "upload");
+    Rates share_up, plain_up, share_down, plain_down, bare_up, bare_down;
+    bool failed = false;
+    std::uint64_t n = mib << 20;
+    std::function<void()> upload_share = [&] {
+        share_status_set_busy(share, "Đang tải lên…");
+        auto start = Clock::now();
+        share_upload(server, "bench", {source}, false, share, repaint);
+        share_up.add(mib, seconds_since(start));
+        if (!std::holds_alternative<ShareSent>(share.snapshot().status)) {
+            std::fprintf(stderr, "the share upload failed\n");
+            failed = true;
+        }
+    };
+    std::function<void()> download_share = [&] {
+        share_status_set_busy(share, "Đang tải về…");
+        auto start = Clock::now();
+        share_download(server + "/s/blob#" + key_text(key), "", work / "out", share, repaint);
+        share_down.add(mib, seconds_since(start));
+        ShareStatus got = share.snapshot().status;
+        if (!std::holds_alternative<ShareReceived>(got)) {
+            const auto* error = std::get_if<ShareError>(&got);
+            std::fprintf(stderr, "the share download failed: %s\n", error ? error->message.c_str() : "");
+            failed = true;
+        }
+        std::error_code ec;
+        fs::remove_all(work / "out", ec);
+        fs::create_directories(work / "out");
+    };
+    std::function<void()> upload_plain = [&] { plain_up.add(mib, plain_file_upload(server, source, n)); };
+    std::function<void()> download_plain = [&] { plain_down.add(mib, plain_file_download(server, work / "out")); };
+    // Each pair runs in both orders in turn, so that neither side always finds the memory or the
+    // page cache as the other left it.
+    for (int round = 0; round < rounds && !failed; ++round) {
+        bool share_first = round % 2 == 0;
+        using Pair = std::array<std::function<void()>*, 2>;
+        for (auto* step : share_first ? Pair{&upload_share, &upload_plain} : Pair{&upload_plain, &upload_share})
+            (*step)();
+        for (auto* step : share_first ? Pair{&download_share, &download_plain} : Pair{&download_plain, &download_share})
+            (*step)();
+        bare_up.add(mib, plain_upload(server, n, [](std::span<std::uint8_t> out, std::uint64_t) {
+                        std::memset(out.data(), 0x5a, out.size());
+                        return true;
+                    }));
+        bare_down.add(mib, plain_download(
+                               server, [](std::span<const std::uint8_t>) { return true; },
+                               [](std::uint64_t) { return true; }));
     }
-
-    auto [plain_up, plain_down] = plain_http_rates(server, mib);
-    fs::remove_all(work / "out", ec);
-    fs::create_directories(work / "out");
-    double write_rate = file_write_rate(work / "out", mib, false);
-    double reserved_write_rate = file_write_rate(work / "out", mib, true);
 
     stop = true;
     // Wakes the accept loop.
     (void)sys::TcpStream::connect({sys::IpAddress::v4(127, 0, 0, 1), listener->local_port()},
                                   std::chrono::seconds(1));
     server_thread.join();
+    std::error_code ec;
     fs::remove_all(work, ec);
+    if (failed)
+        return 1;
 
     double cipher = evp_rate();
-    double up = static_cast<double>(mib) / upload_s, down = static_cast<double>(mib) / download_s;
-    std::printf("share upload:   %8.1f MiB/s (%llu MiB in %.2f s)\n", up,
-                static_cast<unsigned long long>(mib), upload_s);
-    std::printf("share download: %8.1f MiB/s (%llu MiB in %.2f s)\n", down,
-                static_cast<unsigned long long>(mib), download_s);
-    std::printf("plain HTTP, same client and server: up %8.1f MiB/s, down %8.1f MiB/s\n", plain_up,
-                plain_down);
-    std::printf("one thread writing into the download folder %s: %8.1f MiB/s, with the room set aside "
-                "first %8.1f MiB/s\n",
-                base.c_str(), write_rate, reserved_write_rate);
-    std::printf("AES-256-GCM, one core, 1 MiB records: %8.1f MiB/s\n", cipher);
-    std::printf("ratio upload / AES-256-GCM:   %.2f (target >= 0.8)\n", up / cipher);
-    std::printf("ratio download / AES-256-GCM: %.2f (target >= 0.8)\n", down / cipher);
-    return uploaded && downloaded ? 0 : 1;
+    std::printf("%llu MiB each way, %d rounds, downloads saved into %s\n", static_cast<unsigned long long>(mib),
+                rounds, base.c_str());
+    share_up.print("share upload:");
+    plain_up.print("plain upload of the same file, same client:");
+    share_down.print("share download:");
+    plain_down.print("plain download into a file, same client:");
+    bare_up.print("transport alone, up (no file):");
+    bare_down.print("transport alone, down (no file):");
+    std::printf("%-44s %8.1f MiB/s\n", "AES-256-GCM, one core, 1 MiB records:", cipher);
+    std::printf("ratio upload / plain upload:        %.2f (target >= 0.8)\n", share_up.mid() / plain_up.mid());
+    std::printf("ratio download / plain download:    %.2f (target >= 0.8)\n",
+                share_down.mid() / plain_down.mid());
+    std::printf("ratio upload / transport alone:     %.2f\n", share_up.mid() / bare_up.mid());
+    std::printf("ratio download / transport alone:   %.2f\n", share_down.mid() / bare_down.mid());
+    return 0;
 }

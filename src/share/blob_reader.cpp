@@ -41,10 +41,10 @@ PartFile::~PartFile() {
     fs::remove(m_part_path, ec);
 }
 
-std::expected<void, std::string> PartFile::write(std::span<const std::uint8_t> bytes) {
+std::expected<void, std::string> PartFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!m_file.valid())
         return std::unexpected(std::string(std::strerror(EBADF)));
-    return m_file.write_all(bytes);
+    return m_file.write_all_at(offset, bytes);
 }
 
 std::expected<void, std::string> PartFile::reserve(std::uint64_t bytes) {
@@ -147,11 +147,14 @@ std::expected<PartFile, std::string> open_part_file(const fs::path& folder, cons
     return std::unexpected(std::string(sys::no_free_name_text));
 }
 
-// Opens the data records on a few workers, each with its own copy of the cipher, and writes them
-// in order on a thread of its own, while the reader of the stream takes in the next records. At
-// most 2 × workers records wait or are being opened (see RecordPipeline), besides the one being
-// written and the one arriving. While it runs, the reader's part file is its own; the first failure
-// in the stream's order ends it.
+// Opens the data records on a few workers, each with its own copy of the cipher, while the reader
+// of the stream takes in the next records. The worker that opened a record also writes it, at its
+// place in the part file, as soon as the record before it is written: the file grows in order, as
+// one writer would make it, but a record's plaintext goes to the file from the core that opened it,
+// and no thread waits to hand records to a writer of its own. The reader takes the records back in
+// order as they are done: that is where the first failure in the stream's order ends the download
+// and where the progress moves on. At most 2 × workers records wait or are being worked on (see
+// RecordPipeline), besides the one arriving. While it runs, the part file is the workers'.
 class RecordOpener {
 public:
     explicit RecordOpener(ShareReader& reader) : m_reader(reader) {
@@ -164,93 +167,90 @@ public:
         m_ciphers = std::move(*copies);
         m_pipeline.emplace(workers, 2 * workers,
                            [this](PipelineRecord& record, std::size_t worker) { open(record, worker); });
-        m_writer = std::thread([this] { write(); });
     }
-    ~RecordOpener() { stop(); }
 
     // A buffer for the next record, from those already written out.
     std::vector<std::uint8_t> buffer() {
         return m_pipeline ? m_pipeline->spare_buffer() : std::vector<std::uint8_t>();
     }
 
-    // Queues a record; false once a record has failed (then nothing more is queued).
-    bool submit(std::vector<std::uint8_t> record, std::uint64_t counter, bool last, std::uint64_t position) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_failure)
+    // Queues a record, whose plaintext goes to `data_offset` in the file; false once a record has
+    // failed (then nothing more is queued).
+    bool submit(std::vector<std::uint8_t> record, std::uint64_t counter, bool last, std::uint64_t position,
+                std::uint64_t data_offset) {
+        if (m_failure)
+            return false;
+        // The ring makes room only as this thread takes records back, so it waits for the oldest
+        // one here rather than in submit().
+        while (m_pipeline->pending() >= m_pipeline->capacity())
+            if (!retire(m_pipeline->next()))
                 return false;
-            ++m_submitted;
-        }
-        return m_pipeline->submit(PipelineRecord{std::move(record), counter, last, position, std::nullopt});
+        if (!m_pipeline->submit(PipelineRecord{std::move(record), counter, last, position, data_offset, std::nullopt}))
+            return false;
+        while (auto done = m_pipeline->next_ready())
+            if (!retire(std::move(done)))
+                return false;
+        return true;
     }
 
     // Waits until every queued record is written; the first failure.
     std::expected<void, std::string> finish() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failure || m_written == m_submitted; });
+        while (!m_failure && m_pipeline && m_pipeline->pending() > 0)
+            retire(m_pipeline->next());
         if (m_failure)
             return std::unexpected(*m_failure);
         return {};
     }
 
-    void stop() {
-        if (m_pipeline)
-            m_pipeline->stop();
-        if (m_writer.joinable())
-            m_writer.join();
-    }
-
 private:
+    // Every record passes its turn to the next one, a failed record too, so that no later worker
+    // waits for ever; the records are queued without a failure of their own, so each comes here.
     void open(PipelineRecord& record, std::size_t worker) {
         const std::uint8_t aad[] = {record.last ? aad_last : aad_more};
-        if (!m_ciphers[worker].open(record.counter, aad, record.bytes)) {
+        if (!m_ciphers[worker].open(record.counter, aad, record.bytes))
             record.failure = "Sai khoá hoặc file đã bị sửa đổi";
-            return;
+        // Workers take records in order, so the one before this is taken already and comes here.
+        std::unique_lock lock(m_turn_mutex);
+        m_turn_changed.wait(lock, [&] { return m_turn == record.counter; });
+        lock.unlock();
+        if (!record.failure) {
+            std::span<const std::uint8_t> plain(record.bytes.data(), record.bytes.size() - share_tag_size);
+            if (auto written = m_reader.part->write_at(record.data_offset, plain); !written)
+                record.failure = written.error();
         }
-        record.bytes.resize(record.bytes.size() - share_tag_size);
+        lock.lock();
+        ++m_turn;
+        lock.unlock();
+        m_turn_changed.notify_all();
     }
 
-    std::expected<void, std::string> save(const PipelineRecord& record) {
-        if (record.failure)
-            return std::unexpected(*record.failure);
-        if (auto written = m_reader.part->write(record.bytes); !written)
-            return written;
+    // A record taken back in order: its failure ends the download, else the progress moves on to
+    // its end. False when it failed.
+    bool retire(std::optional<PipelineRecord> record) {
+        if (!record) {
+            m_failure = "encrypt"; // only a stopped pipeline hands out nothing
+            return false;
+        }
+        if (record->failure) {
+            m_failure = std::move(*record->failure);
+            return false;
+        }
         {
             auto state = m_reader.share.lock();
-            state->status = ShareBusy{"Đang tải về…", record.position, m_reader.total};
+            state->status = ShareBusy{"Đang tải về…", record->position, m_reader.total};
         }
         m_reader.ctx.request_repaint();
-        return {};
-    }
-
-    void write() {
-        while (auto record = m_pipeline->next()) {
-            auto saved = save(*record);
-            {
-                std::lock_guard lock(m_mutex);
-                if (saved)
-                    ++m_written;
-                else
-                    m_failure = saved.error();
-            }
-            m_changed.notify_all();
-            if (!saved) {
-                m_pipeline->stop(); // wakes a reader waiting for room
-                return;
-            }
-            m_pipeline->give_back(std::move(record->bytes));
-        }
+        m_pipeline->give_back(std::move(record->bytes));
+        return true;
     }
 
     ShareReader& m_reader;
     std::vector<ShareCipher> m_ciphers;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::uint64_t m_submitted = 0;
-    std::uint64_t m_written = 0;
     std::optional<std::string> m_failure;
-    std::optional<RecordPipeline> m_pipeline;
-    std::thread m_writer; // last: it starts once everything above is ready
+    std::mutex m_turn_mutex;
+    std::condition_variable m_turn_changed;
+    std::uint64_t m_turn = 1; // the data record whose plaintext is written next
+    std::optional<RecordPipeline> m_pipeline; // last: its workers stop before the fields above go
 };
 
 } // namespace
@@ -268,6 +268,7 @@ std::expected<fs::path, std::string> receive_share_stream(ShareReader& reader) {
         return std::unexpected(std::move(text));
     };
     std::vector<std::uint8_t> record;
+    std::uint64_t data_offset = 0; // where the next data record's plaintext goes in the file
     while (reader.position < reader.total) {
         std::uint8_t head[4];
         if (auto got = reader.read_exact(head); !got)
@@ -283,8 +284,9 @@ std::expected<fs::path, std::string> receive_share_stream(ShareReader& reader) {
         reader.position += 4 + std::uint64_t(length);
         if (reader.frame_counter > 0) {
             bool last = reader.position == reader.total;
-            if (!opener->submit(std::move(record), reader.frame_counter, last, reader.position))
+            if (!opener->submit(std::move(record), reader.frame_counter, last, reader.position, data_offset))
                 return fail("");
+            data_offset += length - share_tag_size;
             ++reader.frame_counter;
             continue;
         }

@@ -38,7 +38,8 @@ public:
     const std::filesystem::path& part_path() const { return m_part_path; }
     // Where the complete file landed; empty before complete().
     const std::filesystem::path& final_path() const { return m_final_path; }
-    std::expected<void, std::string> write(std::span<const std::uint8_t> bytes);
+    // Writes at `offset` in the file; several threads may write different parts at once.
+    std::expected<void, std::string> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Sets room aside on the disk for `bytes` bytes of the file; the system's message for a full disk.
     std::expected<void, std::string> reserve(std::uint64_t bytes);
     // Closes the part file; the system's message when its last writes fail.

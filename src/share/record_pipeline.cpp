@@ -67,12 +67,29 @@ std::optional<PipelineRecord> RecordPipeline::next() {
     });
     if (m_stop)
         return std::nullopt;
-    PipelineRecord record = std::move(slot->record);
-    slot->state = SlotState::Empty;
+    return take_head(lock);
+}
+
+std::optional<PipelineRecord> RecordPipeline::next_ready() {
+    std::unique_lock lock(m_mutex);
+    if (m_stop || m_taken == m_submitted || m_slots[m_taken % m_slots.size()].state != SlotState::Done)
+        return std::nullopt;
+    return take_head(lock);
+}
+
+PipelineRecord RecordPipeline::take_head(std::unique_lock<std::mutex>& lock) {
+    Slot& slot = m_slots[m_taken % m_slots.size()];
+    PipelineRecord record = std::move(slot.record);
+    slot.state = SlotState::Empty;
     ++m_taken;
     lock.unlock();
     m_room.notify_one();
     return record;
+}
+
+std::size_t RecordPipeline::pending() {
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(m_submitted - m_taken);
 }
 
 void RecordPipeline::give_back(std::vector<std::uint8_t> buffer) {

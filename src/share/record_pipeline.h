@@ -6,6 +6,8 @@
 //
 // Memory stays bounded: at most `capacity` records are between submit() and next(), besides the
 // one the producer is filling and the one the consumer holds; buffers handed back are reused.
+// Producer and consumer may be one thread, which then keeps the ring full without waiting for room
+// (pending() below capacity()) and takes what is ready (next_ready()).
 
 #include <condition_variable>
 #include <cstddef>
@@ -28,6 +30,7 @@ struct PipelineRecord {
     std::uint64_t counter = 0;          // the record's number
     bool last = false;                  // sealed with the additional data of the last record
     std::uint64_t position = 0;         // blob bytes up to the record's end
+    std::uint64_t data_offset = 0;      // where the record's plaintext sits in the shared data
     std::optional<std::string> failure; // set by the producer or the work; passed on in order
 };
 
@@ -51,6 +54,11 @@ public:
 
     // Consumer: the next record in order once worked on; nothing once stopped.
     std::optional<PipelineRecord> next();
+    // Consumer: the next record in order when it has been worked on already; nothing otherwise.
+    std::optional<PipelineRecord> next_ready();
+    // Records submitted and not yet taken by the consumer, and how many there may be at once.
+    std::size_t pending();
+    std::size_t capacity() const { return m_slots.size(); }
     // Consumer: the buffer of a record it is done with, for a later record.
     void give_back(std::vector<std::uint8_t> buffer);
 
@@ -65,6 +73,8 @@ private:
     };
 
     void run(std::size_t worker);
+    // Takes the record at the head of the ring, which has been worked on; the lock is held.
+    PipelineRecord take_head(std::unique_lock<std::mutex>& lock);
 
     Work m_work;
     std::mutex m_mutex;

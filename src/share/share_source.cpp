@@ -4,6 +4,12 @@
 
 namespace orvi {
 
+namespace {
+
+constexpr const char* changed_text = "File bị thay đổi trong lúc tải lên";
+
+} // namespace
+
 std::expected<ShareSource, std::string> ShareSource::open_file(const std::filesystem::path& path) {
     ShareSource source;
     auto file = sys::open_for_reading(path);
@@ -19,22 +25,21 @@ ShareSource ShareSource::memory(std::vector<std::uint8_t> bytes) {
     return source;
 }
 
-std::expected<void, std::string> ShareSource::read_exact(std::span<std::uint8_t> out) {
+std::expected<void, std::string> ShareSource::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (!m_file.valid()) {
-        if (m_bytes.size() - m_pos < out.size())
-            return std::unexpected("File bị thay đổi trong lúc tải lên");
+        if (offset > m_bytes.size() || m_bytes.size() - offset < out.size())
+            return std::unexpected(changed_text);
         if (!out.empty())
-            std::memcpy(out.data(), m_bytes.data() + m_pos, out.size());
-        m_pos += out.size();
+            std::memcpy(out.data(), m_bytes.data() + offset, out.size());
         return {};
     }
     std::size_t got = 0;
     while (got < out.size()) {
-        auto n = m_file.read_some(out.subspan(got));
+        auto n = m_file.read_some_at(offset + got, out.subspan(got));
         if (!n)
             return std::unexpected(n.error());
         if (*n == 0)
-            return std::unexpected("File bị thay đổi trong lúc tải lên");
+            return std::unexpected(changed_text);
         got += *n;
     }
     return {};

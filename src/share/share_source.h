@@ -19,14 +19,14 @@ public:
     static std::expected<ShareSource, std::string> open_file(const std::filesystem::path& path);
     static ShareSource memory(std::vector<std::uint8_t> bytes);
 
-    // Fills `out` exactly; the system's message for a read error, and an error too when the source
-    // ends first (a file that shrank after its length was taken).
-    std::expected<void, std::string> read_exact(std::span<std::uint8_t> out);
+    // Fills `out` exactly with the bytes from `offset` on; the system's message for a read error,
+    // and an error too when the source ends first (a file that shrank after its length was taken).
+    // Several threads may read different parts at once: nothing is kept between reads.
+    std::expected<void, std::string> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out);
 
 private:
     sys::OpenFile m_file;
     std::vector<std::uint8_t> m_bytes;
-    std::size_t m_pos = 0;
 };
 
 } // namespace orvi

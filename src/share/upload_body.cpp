@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 namespace orvi {
 
@@ -49,16 +48,18 @@ std::expected<void, std::string> seal_in_place(UploadBody& body, std::size_t n,
 
 } // namespace
 
-// Reads the data records in order on a thread of its own and seals them on a few workers, each
-// with its own copy of the cipher; the reader of the body gets them back in order. At most
-// 2 × workers records are read or sealed ahead of the one being sent (see RecordPipeline).
+// Reads and seals the data records on a few workers, each reading its own record at its place in
+// the source and sealing it with its own copy of the cipher; the reader of the body queues them in
+// order and gets them back in that order. At most 2 × workers records are read or sealed ahead of
+// the one being sent (see RecordPipeline). The thread that reads the body does no more per record
+// than queue it and take it back: the source's bytes and the cipher's work go to the workers.
 struct SealAhead {
     struct Sealed {
         std::expected<std::vector<std::uint8_t>, std::string> record;
         bool last = false;
     };
 
-    explicit SealAhead(UploadBody& body) {
+    explicit SealAhead(UploadBody& body) : m_body(body), m_size(body.remaining) {
         std::size_t workers = share_record_workers();
         auto copies = share_cipher_copies(body.cipher, workers);
         if (!copies)
@@ -66,13 +67,6 @@ struct SealAhead {
         m_ciphers = std::move(*copies);
         m_pipeline.emplace(workers, 2 * workers,
                            [this](PipelineRecord& record, std::size_t worker) { seal(record, worker); });
-        m_reader = std::thread([this, &body] { read(body); });
-    }
-    ~SealAhead() {
-        if (m_pipeline)
-            m_pipeline->stop();
-        if (m_reader.joinable())
-            m_reader.join();
     }
 
     // The next sealed record; `spent` is the buffer just sent, kept for a later record.
@@ -80,39 +74,43 @@ struct SealAhead {
         if (!m_pipeline)
             return Sealed{std::unexpected("encrypt"), true};
         m_pipeline->give_back(std::move(spent));
+        queue();
         auto next = m_pipeline->next();
         if (!next)
             return Sealed{std::unexpected("encrypt"), true};
+        queue(); // the slot just freed goes to work while this record is sent
         if (next->failure)
             return Sealed{std::unexpected(std::move(*next->failure)), true};
         return Sealed{std::move(next->bytes), next->last};
     }
 
 private:
-    // The records' plaintext in order; `source`, `remaining` and `frame_counter` of the body are
-    // this thread's.
-    void read(UploadBody& body) {
-        while (true) {
-            std::vector<std::uint8_t> buffer = m_pipeline->spare_buffer();
-            std::size_t c = static_cast<std::size_t>(std::min(body.remaining, blob_chunk_size));
+    // Queues the next records while the ring has room; `remaining` and `frame_counter` of the
+    // body move on as they are queued.
+    void queue() {
+        while (!m_queued_last && m_pipeline->pending() < m_pipeline->capacity()) {
+            UploadBody& body = m_body;
             bool last = body.remaining <= blob_chunk_size;
-            body.remaining -= c;
-            buffer.resize(4 + c + share_tag_size);
-            PipelineRecord record{{}, body.frame_counter++, last, 0, std::nullopt};
-            if (auto read = body.source.read_exact(std::span(buffer.data() + 4, c)); !read)
-                record.failure = read.error();
-            bool done = last || record.failure;
-            record.bytes = std::move(buffer);
-            if (!m_pipeline->submit(std::move(record)) || done)
+            PipelineRecord record{m_pipeline->spare_buffer(), body.frame_counter++, last, 0,
+                                  m_size - body.remaining, std::nullopt};
+            body.remaining -= std::min(body.remaining, blob_chunk_size);
+            m_queued_last = last;
+            if (!m_pipeline->submit(std::move(record)))
                 return;
         }
     }
 
-    // The record holds a length field's room, the plaintext and the tag's room.
+    // Fills the record with a length field, the plaintext read from the source and the tag, and
+    // seals the plaintext in place.
     void seal(PipelineRecord& record, std::size_t worker) {
-        std::size_t c = record.bytes.size() - 4 - share_tag_size;
-        const std::uint8_t aad[] = {record.last ? aad_last : aad_more};
+        std::size_t c = static_cast<std::size_t>(std::min(m_size - record.data_offset, blob_chunk_size));
+        record.bytes.resize(4 + c + share_tag_size);
         std::uint8_t* data = record.bytes.data() + 4;
+        if (auto read = m_body.source.read_exact_at(record.data_offset, std::span(data, c)); !read) {
+            record.failure = read.error();
+            return;
+        }
+        const std::uint8_t aad[] = {record.last ? aad_last : aad_more};
         if (!m_ciphers[worker].seal(record.counter, aad, std::span(data, c), data + c)) {
             record.failure = "encrypt";
             return;
@@ -120,9 +118,11 @@ private:
         put_u32(record.bytes.data(), static_cast<std::uint32_t>(c + share_tag_size));
     }
 
+    UploadBody& m_body;
+    std::uint64_t m_size; // n, the shared data's length
+    bool m_queued_last = false;
     std::vector<ShareCipher> m_ciphers;
-    std::optional<RecordPipeline> m_pipeline;
-    std::thread m_reader;
+    std::optional<RecordPipeline> m_pipeline; // last: its workers stop before the fields above go
 };
 
 void SealAheadStop::operator()(SealAhead* ahead) const {

@@ -33,11 +33,11 @@ struct SealAheadStop {
     void operator()(SealAhead* ahead) const;
 };
 
-// The data records are read on a thread of their own and sealed on a few workers while earlier
-// records are being sent: besides the record being sent, at most 2 × share_record_workers()
-// records (about 1 MiB each) are read or sealed ahead. That reading starts at the first data
-// record, when each worker gets its own copy of `cipher`; from then on the body stays where it is
-// (it is not moved) and `source`, `remaining` and `frame_counter` are the reading thread's.
+// The data records are read and sealed on a few workers while earlier records are being sent:
+// besides the record being sent, at most 2 × share_record_workers() records (about 1 MiB each) are
+// read or sealed ahead. That starts at the first data record, when each worker gets its own copy
+// of `cipher`; from then on the body stays where it is (it is not moved), the workers read
+// `source`, and `remaining` and `frame_counter` count the records queued for them.
 struct UploadBody {
     ShareCipher cipher;
     ShareSource source;

@@ -37,6 +37,10 @@ public:
     // Up to dest.size() bytes; 0 at the end of the file.
     std::expected<std::size_t, std::string> read_some(std::span<std::uint8_t> dest);
     std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes);
+    // The same at an offset of their own instead of the file's position (which is left undefined),
+    // so that several threads may read or write different parts of one open file at once.
+    std::expected<std::size_t, std::string> read_some_at(std::uint64_t offset, std::span<std::uint8_t> dest);
+    std::expected<void, std::string> write_all_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Sets aside room on the disk for the first `bytes` bytes of a file about to be written,
     // without changing its size, so that the writes need not find room as they go; the system's
     // message when the disk has not that room. A file system that cannot set room aside is no

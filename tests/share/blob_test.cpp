@@ -154,6 +154,45 @@ TEST(UploadBody, SendsOnlyTheLengthItPromised) {
     EXPECT_TRUE(failed);
 }
 
+// A file of several records, read by the workers each at its own record's place, makes the same
+// blob as the same bytes in memory; a file cut short after the body was made fails at the record
+// it now ends in, after the records before it went out whole.
+TEST(UploadBody, AFileIsReadAtEachRecordsPlace) {
+    TempDir dir;
+    constexpr std::size_t n = 3 * 1'048'576 + 12345;
+    auto data = pattern_bytes(n, 9);
+    fs::path file = dir / "several.bin";
+    testing::write_file(file, std::string(data.begin(), data.end()));
+    std::string meta = share_meta_json("several.bin", n);
+    auto drain = [](UploadBody& body, std::vector<std::uint8_t>& sent) {
+        std::vector<std::uint8_t> buffer(70'000);
+        std::expected<std::size_t, std::string> got;
+        while ((got = upload_body_read(body, buffer)) && *got > 0)
+            sent.insert(sent.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got));
+        return got;
+    };
+    auto body = make_upload_body(make_share_cipher(testing::test_key()).value(),
+                                 ShareSource::open_file(file).value(), ShareProgress{}, meta, n)
+                    .value();
+    std::vector<std::uint8_t> sent;
+    ASSERT_TRUE(drain(body, sent).has_value());
+    EXPECT_EQ(sent, make_blob("several.bin", data));
+
+    auto cut = make_upload_body(make_share_cipher(testing::test_key()).value(),
+                                ShareSource::open_file(file).value(), ShareProgress{}, meta, n)
+                   .value();
+    fs::resize_file(file, 1'048'576 + 100);
+    sent.clear();
+    auto failed = drain(cut, sent);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "File bị thay đổi trong lúc tải lên");
+    std::size_t first = 5 + 4 + meta.size() + 16 + 1'048'576 + 20; // the metadata and record 1
+    auto whole = make_blob("several.bin", data);
+    ASSERT_LE(sent.size(), whole.size());
+    EXPECT_GE(sent.size() + 70'000, first);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), whole.begin()));
+}
+
 // With the records sealed on several workers, a source that ends early fails the body at the
 // record it ends in, after every earlier record went out whole and in order; a body dropped
 // half-way stops its threads.

@@ -36,7 +36,7 @@ TEST(RecordPipeline, HandsRecordsOnInOrderWithBoundedBuffers) {
                 ++fresh_buffers;
             buffer.assign(64, 1);
             ASSERT_TRUE(
-                pipeline.submit(PipelineRecord{std::move(buffer), i, i + 1 == records, i, std::nullopt}));
+                pipeline.submit(PipelineRecord{std::move(buffer), i, i + 1 == records, i, 0, std::nullopt}));
         }
     });
     for (std::uint64_t i = 0; i < records; ++i) {
@@ -63,7 +63,7 @@ TEST(RecordPipeline, FailuresPassOnInTheirPlace) {
     std::atomic<bool> refused{false};
     std::thread producer([&] {
         for (std::uint64_t i = 0;; ++i) {
-            PipelineRecord record{{}, i, false, 0, std::nullopt};
+            PipelineRecord record{{}, i, false, 0, 0, std::nullopt};
             if (i == 20)
                 record.failure = "never worked on"; // given by the producer: passed on as it is
             if (!pipeline.submit(std::move(record))) {
@@ -87,6 +87,35 @@ TEST(RecordPipeline, FailuresPassOnInTheirPlace) {
     producer.join();
     EXPECT_TRUE(refused.load());
     EXPECT_FALSE(pipeline.next().has_value());
+}
+
+TEST(RecordPipeline, OneThreadKeepsTheRingFullAndTakesWhatIsReady) {
+    constexpr std::uint64_t records = 300;
+    RecordPipeline pipeline(3, 6, [](PipelineRecord& record, std::size_t) { uneven_delay(record.counter); });
+    std::uint64_t queued = 0, taken = 0, ready = 0;
+    auto take = [&](std::optional<PipelineRecord> record) {
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->counter, taken);
+        EXPECT_EQ(record->data_offset, taken * 10);
+        ++taken;
+    };
+    while (taken < records) {
+        while (queued < records && pipeline.pending() < pipeline.capacity()) {
+            ASSERT_TRUE(pipeline.submit(PipelineRecord{{}, queued, queued + 1 == records, 0, queued * 10, std::nullopt}));
+            ++queued;
+        }
+        EXPECT_LE(pipeline.pending(), pipeline.capacity());
+        // Whatever is ready comes without waiting, in order; then the oldest is waited for.
+        while (auto done = pipeline.next_ready()) {
+            ++ready;
+            take(std::move(done));
+        }
+        if (taken < queued)
+            take(pipeline.next());
+    }
+    EXPECT_EQ(pipeline.pending(), 0u);
+    EXPECT_FALSE(pipeline.next_ready().has_value());
+    EXPECT_GT(ready, 0u) << "records done while the thread waited for an earlier one came at once";
 }
 
 TEST(RecordPipeline, StopWakesAWaitingConsumer) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace orvi::sys {
 namespace {
 
@@ -69,6 +72,47 @@ TEST(OpenFileReserve, KeepsTheSizeToWhatIsWritten) {
     ASSERT_TRUE(created.file.reserve(0).has_value());
     ASSERT_TRUE(created.file.close().has_value());
     EXPECT_EQ(read_file(dir / "part"), std::string("\x01\x02\x03"));
+}
+
+// Parts written at their own offsets by several threads at once, the later parts first, make one
+// file in order; reads at an offset see each part, and a read at the end gives nothing.
+TEST(OpenFileAtOffsets, ThreadsWriteAndReadTheirOwnParts) {
+    TempDir dir;
+    constexpr std::size_t parts = 6, part_size = 200'000;
+    auto created = create_and_open_new_file(dir / "parts");
+    ASSERT_EQ(created.outcome, CreateOutcome::Created);
+    std::vector<std::thread> writers;
+    for (std::size_t i = parts; i-- > 0;)
+        writers.emplace_back([&, i] {
+            std::vector<std::uint8_t> part(part_size, static_cast<std::uint8_t>('a' + i));
+            EXPECT_TRUE(created.file.write_all_at(i * part_size, part).has_value());
+        });
+    for (auto& writer : writers)
+        writer.join();
+    ASSERT_TRUE(created.file.close().has_value());
+    std::string expected;
+    for (std::size_t i = 0; i < parts; ++i)
+        expected.append(part_size, static_cast<char>('a' + i));
+    EXPECT_EQ(read_file(dir / "parts"), expected);
+
+    auto file = open_for_reading(dir / "parts");
+    ASSERT_TRUE(file.has_value());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < parts; ++i)
+        readers.emplace_back([&, i] {
+            std::vector<std::uint8_t> part(part_size);
+            for (std::size_t got = 0; got < part_size;) {
+                auto n = file->read_some_at(i * part_size + got, std::span(part).subspan(got));
+                ASSERT_TRUE(n.has_value() && *n > 0);
+                got += *n;
+            }
+            EXPECT_EQ(part, std::vector<std::uint8_t>(part_size, static_cast<std::uint8_t>('a' + i)));
+        });
+    for (auto& reader : readers)
+        reader.join();
+    std::uint8_t byte[1];
+    EXPECT_EQ(file->read_some_at(parts * part_size, byte).value_or(99), 0u);
+    EXPECT_EQ(file->read_some_at(parts * part_size + 12345, byte).value_or(99), 0u);
 }
 
 // A search whose every candidate is taken ends with a clear error instead of going on for ever.

@@ -83,6 +83,35 @@ std::expected<void, std::string> OpenFile::write_all(std::span<const std::uint8_
     return {};
 }
 
+std::expected<std::size_t, std::string> OpenFile::read_some_at(std::uint64_t offset,
+                                                               std::span<std::uint8_t> dest) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return 0;
+    while (true) {
+        ssize_t n = ::pread(static_cast<int>(m_handle), dest.data(), dest.size(), static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return std::unexpected(errno_text());
+    }
+}
+
+std::expected<void, std::string> OpenFile::write_all_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+            return std::unexpected(std::string(std::strerror(EFBIG)));
+        ssize_t n = ::pwrite(static_cast<int>(m_handle), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(errno_text());
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return {};
+}
+
 std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
     if (bytes == 0)
         return {};

@@ -117,6 +117,45 @@ std::expected<void, std::string> OpenFile::write_all(std::span<const std::uint8_
     return write_handle(as_handle(m_handle), bytes.data(), bytes.size(), nullptr);
 }
 
+namespace {
+
+OVERLAPPED at_offset(std::uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return where;
+}
+
+} // namespace
+
+// On a handle opened for synchronous use, ReadFile and WriteFile with an OVERLAPPED start at its
+// offset and still return once done.
+std::expected<std::size_t, std::string> OpenFile::read_some_at(std::uint64_t offset,
+                                                               std::span<std::uint8_t> dest) {
+    DWORD chunk = static_cast<DWORD>(std::min(dest.size(), write_block));
+    DWORD n = 0;
+    OVERLAPPED where = at_offset(offset);
+    if (!ReadFile(as_handle(m_handle), dest.data(), chunk, &n, &where)) {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        return std::unexpected(last_error_text());
+    }
+    return n;
+}
+
+std::expected<void, std::string> OpenFile::write_all_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - done, write_block));
+        DWORD n = 0;
+        OVERLAPPED where = at_offset(offset + done);
+        if (!WriteFile(as_handle(m_handle), bytes.data() + done, chunk, &n, &where))
+            return std::unexpected(last_error_text());
+        done += n;
+    }
+    return {};
+}
+
 std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
     if (bytes == 0)
         return {};

@@ -106,6 +106,32 @@ TEST(Win32OpenFile, CreatedOnceWrittenReadBackAndRewrittenFromItsStart) {
     EXPECT_EQ(back, "XIn chào");
 }
 
+// Parts written at their own offsets from two threads, the later part first, make one file in
+// order; a read at an offset sees its part, and one at the end gives nothing.
+TEST(Win32OpenFile, PartsWrittenAndReadAtTheirOwnOffsets) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / L"từng phần.bin";
+    sys::CreateOpenResult created = sys::create_and_open_new_file(file);
+    ASSERT_EQ(created.outcome, sys::CreateOutcome::Created) << created.error;
+    std::string first(300'000, 'a'), second(300'000, 'b');
+    auto later = std::async(std::launch::async, [&] { return created.file.write_all_at(300'000, bytes_of(second)); });
+    ASSERT_TRUE(later.get().has_value());
+    auto earlier = std::async(std::launch::async, [&] { return created.file.write_all_at(0, bytes_of(first)); });
+    ASSERT_TRUE(earlier.get().has_value());
+    ASSERT_TRUE(created.file.close().has_value());
+    EXPECT_EQ(contents(file), first + second);
+
+    auto reader = sys::open_for_reading(file);
+    ASSERT_TRUE(reader.has_value()) << reader.error();
+    std::uint8_t buffer[4];
+    auto n = reader->read_some_at(299'998, buffer);
+    ASSERT_TRUE(n.has_value()) << n.error();
+    ASSERT_EQ(*n, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 4), "aabb");
+    EXPECT_EQ(reader->read_some_at(600'000, buffer).value_or(99), 0u);
+    EXPECT_EQ(reader->read_some_at(700'000, buffer).value_or(99), 0u);
+}
+
 // Room set aside for a download never shows as the file's size: only what is written does.
 TEST(Win32OpenFile, RoomSetAsideKeepsTheSizeToWhatIsWritten) {
     testing::TempDir dir;
