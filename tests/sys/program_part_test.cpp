@@ -10,13 +10,17 @@
 namespace orvi::sys {
 namespace {
 
-TEST(ProgramPart, TheEntryOfAPartBesideTheProgramIsFoundAndAnswersTheSameEveryTime) {
-    auto first = program_part_entry("orvi-test-part.so", "orvi_test_part_answer");
-    ASSERT_TRUE(first.has_value()) << first.error();
-    EXPECT_EQ(reinterpret_cast<int (*)()>(*first)(), 42);
-    auto second = program_part_entry("orvi-test-part.so", "orvi_test_part_answer");
-    ASSERT_TRUE(second.has_value()) << second.error();
-    EXPECT_EQ(*second, *first);
+// One part beside the test program (a build tree), one in ../lib/orvi from its folder (the
+// installed layout).
+TEST(ProgramPart, TheEntryOfAPartBesideTheProgramOrInstalledIsFoundAndAnswersTheSameEveryTime) {
+    for (const char* file : {"orvi-test-part.so", "orvi-test-part-installed.so"}) {
+        auto first = program_part_entry(file, "orvi_test_part_answer");
+        ASSERT_TRUE(first.has_value()) << first.error();
+        EXPECT_EQ(reinterpret_cast<int (*)()>(*first)(), 42) << file;
+        auto second = program_part_entry(file, "orvi_test_part_answer");
+        ASSERT_TRUE(second.has_value()) << second.error();
+        EXPECT_EQ(*second, *first) << file;
+    }
 }
 
 TEST(ProgramPart, AMissingPartOrEntryIsADisplayTextNamingIt) {
