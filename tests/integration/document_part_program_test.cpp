@@ -3,6 +3,7 @@
 // a job needs them, and then runs the job in the part.
 
 #include "docs/tool_job.h"
+#include "pdfengine/raw_pdf.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace orvi::testing {
 namespace {
@@ -24,37 +24,15 @@ std::string mapped_files() {
     return all.str();
 }
 
-// A one-page PDF with a correct cross-reference table.
-std::string one_page_pdf() {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-        "<< /Length 18 >>\nstream\n0 0 1 rg 9 9 50 50 re f\nendstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        std::string digits = std::to_string(offset);
-        pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 TEST(DocumentPart, TheDocumentLibrariesAreMappedOnlyOnceAJobRunsAndTheJobRunsInThePart) {
     for (const char* library : {"orvi-documents.so", "libqpdf", "libpoppler", "libvips"})
         ASSERT_EQ(mapped_files().find(library), std::string::npos) << library << " is mapped before any job";
 
     TempDir dir;
-    write_file(dir / "báo cáo.pdf", one_page_pdf());
+    write_file(dir / "báo cáo.pdf",
+               raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                        "<< /Length 23 >>\nstream\n0 0 1 rg 9 9 50 50 re f\nendstream"}));
     constexpr DocTool pdf_to_images = 5;
     JobOutcome outcome = run_tool_job(pdf_to_images, {dir / "báo cáo.pdf"});
     ASSERT_TRUE(outcome.has_value()) << outcome.error();
