@@ -1,9 +1,9 @@
 #pragma once
 // Parts of the island kept in shared objects of their own, loaded on first use instead of by the
-// dynamic loader before the window shows (the document tools and the viewer's threads pull in
-// about a hundred libraries). The Linux build installs such a part beside the program, or in
-// ../lib/orvi from the program's folder; the Windows build links everything into the program and
-// has no use for this facility.
+// dynamic loader before the window shows (the document tools and the viewer's threads bring some
+// forty libraries that nothing else in the island uses). The Linux build installs such a part
+// beside the program, or in ../lib/orvi from the program's folder; the Windows build links
+// everything into the program and has no use for this facility.
 
 #include <expected>
 #include <string>
