@@ -9,6 +9,13 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-std=c++2b> -Wall -Wextra)
 if(DEFINED ENV{CI})
     add_compile_options(-Werror)
 endif()
+# The Linux program loads its document part as a shared object built from the same static
+# libraries. Without semantic interposition position-independent code inlines and optimises as
+# the executable's own code does.
+if(NOT WIN32)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    add_compile_options(-fno-semantic-interposition)
+endif()
 # qpdf 11 warns in every file unless told which PointerHolder it may use.
 add_compile_definitions(POINTERHOLDER_TRANSITION=4)
 

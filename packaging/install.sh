@@ -28,7 +28,15 @@ bin_dir="$HOME/.local/bin"
 apps_dir="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$bin_dir" "$apps_dir"
 
-# Replaced in one step: a copy beside the old program, then a rename over it.
+# The document part first, where the program looks for it (../lib/orvi from its folder), so that
+# the new program never starts without it. Each file is replaced in one step: a copy beside the
+# old one, then a rename over it (a running island keeps the file it has mapped).
+if [ -f orvi-documents.so ]; then
+    lib_dir="$HOME/.local/lib/orvi"
+    mkdir -p "$lib_dir"
+    cp orvi-documents.so "$lib_dir/.orvi-documents.so.new"
+    mv -f "$lib_dir/.orvi-documents.so.new" "$lib_dir/orvi-documents.so"
+fi
 cp orvi "$bin_dir/.orvi.new"
 chmod 0755 "$bin_dir/.orvi.new"
 mv -f "$bin_dir/.orvi.new" "$bin_dir/orvi"

@@ -24,6 +24,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$program" "$stage/orvi"
+# The Linux program loads its document tools from orvi-documents.so, built beside it (a program
+# linked whole names no such part and needs none).
+part="$(dirname "$program")/orvi-documents.so"
+if grep -q "orvi-documents.so" "$program"; then
+    if [ ! -f "$part" ]; then
+        echo "make-installer.sh: $program loads orvi-documents.so, which is not beside it" >&2
+        exit 1
+    fi
+    cp "$part" "$stage/orvi-documents.so"
+fi
 cp "$here/install.sh" "$stage/install.sh"
 printf '%s\n' "$version" > "$stage/VERSION"
 mkdir -p "$out"

@@ -2,14 +2,7 @@
 
 #include "base/fs_path.h"
 #include "base/text.h"
-#include "docs/heic_to_jpg.h"
-#include "docs/image_convert.h"
-#include "docs/images_to_pdf.h"
-#include "docs/office_jobs.h"
-#include "docs/pdf_jobs.h"
-#include "docs/pdf_to_png.h"
-#include "docs/signature_job.h"
-#include "docs/word_document.h"
+#include "docs/tool_job.h"
 
 #include <fmt/format.h>
 
@@ -59,51 +52,6 @@ const std::array<ToolRow, tool_count> tool_table{{
 const ToolRow& row_of(DocTool tool) {
     assert(tool < tool_count && "tool ids come from the panel's button list");
     return tool_table[tool];
-}
-
-// Every per-file and batch tool of the table has its job below; a tool of another form never
-// reaches them (plan_doc_jobs goes by the table). Should the two ever disagree, the job fails with
-// the tool's name instead of calling an empty function.
-DocJobFn unplanned_tool(DocTool tool) {
-    assert(false && "every per-file and batch tool has a job");
-    return [tool] { return JobOutcome(std::unexpected(std::string(tool_button_text(tool)))); };
-}
-
-DocJobFn per_file_job(DocTool tool, fs::path input) {
-    switch (tool) {
-    case 0:
-        return [input] { return job_office_to_pdf(input); };
-    case 3:
-        return [input] { return job_split_pages(input); };
-    case 4:
-        return [input] { return job_compress_pdf(input); };
-    case 5:
-        return [input] { return job_pdf_to_png(input); };
-    case 11:
-        return [input] { return job_pdf_to_word(input); };
-    case 13:
-        return [input] { return job_check_signatures(input); };
-    default:
-        return unplanned_tool(tool);
-    }
-}
-
-DocJobFn batch_job(DocTool tool, std::vector<fs::path> inputs) {
-    if (tool == 2)
-        return [inputs = std::move(inputs)] { return job_merge_pdf(inputs); };
-    if (tool == 1)
-        return [inputs = std::move(inputs)] { return job_images_to_pdf(inputs); };
-    if (tool == 6 || tool == 7 || tool == 8)
-        return [inputs = std::move(inputs), tool]() mutable {
-            return job_convert_images(std::move(inputs), tool);
-        };
-    if (tool == 12)
-        return [inputs = std::move(inputs)] { return job_heic_to_jpg(inputs); };
-    if (tool == 9)
-        return [inputs = std::move(inputs)] { return job_merge_word(inputs); };
-    if (tool == 10)
-        return [inputs = std::move(inputs)] { return job_merge_excel(inputs); };
-    return unplanned_tool(tool);
 }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
@@ -177,12 +125,15 @@ std::vector<PlannedJob> plan_doc_jobs(DocTool tool, std::span<const fs::path> in
     case ToolForm::PerFile:
         for (fs::path& input : collected) {
             std::string name = input.has_filename() ? path_to_utf8(input.filename()) : std::string();
-            jobs.push_back({fmt::format(fmt::runtime(row.label), name), per_file_job(tool, std::move(input))});
+            jobs.push_back({fmt::format(fmt::runtime(row.label), name),
+                            [tool, input = std::move(input)] { return run_tool_job(tool, {input}); }});
         }
         break;
     case ToolForm::Batch: {
         std::string label = fmt::format(fmt::runtime(row.label), collected.size());
-        jobs.push_back({std::move(label), batch_job(tool, std::move(collected))});
+        jobs.push_back({std::move(label), [tool, inputs = std::move(collected)]() mutable {
+                            return run_tool_job(tool, std::move(inputs));
+                        }});
         break;
     }
     }

@@ -19,12 +19,6 @@ bool has_edits(std::size_t page_count, std::span<const PageOrderEntry> page_orde
     return false;
 }
 
-void save_edits_worker(Sender<ViewerMsg> messages, std::filesystem::path source,
-                       std::vector<PageOrderEntry> page_order, PageAnnotations annotations) {
-    auto result = save_edited_copy(source, page_order, annotations);
-    messages.send(ViewerMsg{ViewerMsg::Saved{std::move(result)}});
-}
-
 void start_save(PdfViewer& viewer) {
     if (viewer.saving)
         return;

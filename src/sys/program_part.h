@@ -1,0 +1,19 @@
+#pragma once
+// Parts of the island kept in shared objects of their own, loaded on first use instead of by the
+// dynamic loader before the window shows (the document tools and the viewer's threads bring some
+// forty libraries that nothing else in the island uses). The Linux build installs such a part
+// beside the program, or in ../lib/orvi from the program's folder; the Windows build links
+// everything into the program and has no use for this facility.
+
+#include <expected>
+#include <string>
+
+namespace orvi::sys {
+
+// The address of `entry` (a C-linkage function) in the part `file_name`, loading the part the
+// first time. A loaded part stays loaded: detached threads may still run its code. Safe from any
+// thread; a second call returns the same address. Fails with the display text
+// "Không tải được {file_name}: {the loader's reason}".
+std::expected<void*, std::string> program_part_entry(const std::string& file_name, const char* entry);
+
+} // namespace orvi::sys
