@@ -23,14 +23,38 @@ std::expected<std::uint64_t, std::string> finish_written_output(const std::files
     return size;
 }
 
-std::expected<void, std::string> sync_written_outputs(const std::vector<WrittenOutput>& outputs) {
-    for (const WrittenOutput& output : outputs) {
-        auto size = sys::sync_written_file(output.path);
-        if (!size)
-            return std::unexpected(size.error());
-        if (*size != output.size)
-            return std::unexpected(std::string("kích thước file kết quả không khớp"));
-    }
+OutputSyncs::OutputSyncs() {
+    auto channel = make_channel<sys::OpenFile>();
+    m_files = std::move(channel.sender);
+    m_thread = std::thread([this, files = std::move(channel.receiver)]() mutable {
+        while (true) {
+            auto next = files.recv();
+            if (next.status == RecvStatus::Closed)
+                return;
+            if (!next)
+                continue;
+            // After a failure the rest are still closed, and their own failures add nothing.
+            auto synced = next.value->sync_and_close();
+            if (!synced && m_error.empty())
+                m_error = synced.error();
+        }
+    });
+}
+
+OutputSyncs::~OutputSyncs() {
+    (void)wait();
+}
+
+void OutputSyncs::add(sys::OpenFile file) {
+    m_files.send(std::move(file));
+}
+
+std::expected<void, std::string> OutputSyncs::wait() {
+    m_files = Sender<sys::OpenFile>();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_error.empty())
+        return std::unexpected(m_error);
     return {};
 }
 

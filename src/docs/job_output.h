@@ -4,12 +4,15 @@
 // size written; anything less is a failure with the system's message. Jobs hold their output in a
 // PendingOutput (output_path.h), so such a failure also removes the partial file.
 
+#include "base/channel.h"
+#include "sys/files.h"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <thread>
 
 namespace orvi {
 
@@ -22,14 +25,26 @@ std::expected<std::uint64_t, std::string> write_output_bytes(const std::filesyst
 // a non-empty regular file; its size on success.
 std::expected<std::uint64_t, std::string> finish_written_output(const std::filesystem::path& path);
 
-// An output written and closed without a sync, with the size written.
-struct WrittenOutput {
-    std::filesystem::path path;
-    std::uint64_t size = 0;
-};
+// The syncs of a job that writes many outputs, each made on a thread of its own while the job
+// writes the next output. The job reports its outputs done only once wait() has found every one of
+// them on the disk.
+class OutputSyncs {
+public:
+    OutputSyncs();
+    ~OutputSyncs();
+    OutputSyncs(const OutputSyncs&) = delete;
+    OutputSyncs& operator=(const OutputSyncs&) = delete;
 
-// Syncs a batch of outputs written with OutputFile::Sync::Later, in one pass at the end (the disk
-// then commits them together), and checks that each still has the size written.
-std::expected<void, std::string> sync_written_outputs(const std::vector<WrittenOutput>& outputs);
+    // An output written and checked, still open: it is synced and closed after those added before it.
+    void add(sys::OpenFile file);
+    // Waits for every sync; the system's message for the first that failed. No more outputs
+    // can be added afterwards.
+    std::expected<void, std::string> wait();
+
+private:
+    Sender<sys::OpenFile> m_files;
+    std::string m_error; // written by the thread, read once it has ended
+    std::thread m_thread;
+};
 
 } // namespace orvi
