@@ -67,8 +67,7 @@ std::expected<std::shared_ptr<const std::string>, std::string> read_whole_stream
             std::size_t got = std::fread(block, 1, sizeof block, file);
             bytes->append(block, got);
             if (bytes->size() > max_job_input_bytes)
-                return std::unexpected(
-                    sys::input_failure_reason({sys::InputOutcome::TooLarge, {}, {}}));
+                return std::unexpected(sys::input_failure_reason({sys::InputOutcome::TooLarge, {}, {}}));
             if (got < sizeof block) {
                 if (std::ferror(file))
                     return std::unexpected(std::string(std::strerror(errno)));
@@ -122,7 +121,8 @@ std::expected<std::unique_ptr<QPDF>, std::string> open_pdf_bytes(const fs::path&
 std::expected<PdfDocument, std::string> open_pdf_document(const fs::path& path) {
     sys::InputStream input = sys::open_input_stream(path, max_job_input_bytes);
     if (input.outcome != sys::InputOutcome::Read)
-        return std::unexpected(unreadable_text(path, sys::input_failure_reason({input.outcome, {}, input.error})));
+        return std::unexpected(
+            unreadable_text(path, sys::input_failure_reason({input.outcome, {}, input.error})));
     if (input.size <= whole_read_pdf_bytes) {
         // Small files parse faster from memory than through the stream's seeks.
         auto bytes = read_whole_stream(input.file.get(), input.size);

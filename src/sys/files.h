@@ -130,8 +130,8 @@ using StdioFile = std::unique_ptr<std::FILE, CloseStdioFile>;
 
 struct InputStream {
     InputOutcome outcome = InputOutcome::Failed;
-    std::string error;     // the system's message when Failed
-    StdioFile file;        // open for reading at its start when Read
+    std::string error;      // the system's message when Failed
+    StdioFile file;         // open for reading at its start when Read
     std::uint64_t size = 0; // the file's size when it was opened
 };
 

@@ -9,6 +9,7 @@
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_limits.h"
 #include "docs/pdf_to_png.h"
+#include "docs/pdf_write.h"
 #include "docs/signature_job.h"
 #include "docs/word_document.h"
 
@@ -18,7 +19,10 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <fmt/format.h>
+
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 
 namespace orvi {
@@ -257,6 +261,53 @@ TEST(HostileInput, FolderNameThatIsNotUtf8KeepsOutputsInPlace) {
     }
     for (const char* name : {"Gộp - A.pdf", "A (nén).pdf", "A.docx", "A (tách trang)/A - trang 1.pdf"})
         EXPECT_EQ(testing::read_file(repaired / name), unrelated) << name;
+}
+
+// Two pages sharing a scan too large to be read whole before parsing: its samples are random, so
+// no output can be smaller than the file.
+std::string large_scan_pdf() {
+    std::mt19937 rng(5);
+    std::string pixels(1200 * 1600 * 3, '\0');
+    for (char& c : pixels)
+        c = static_cast<char>(rng());
+    std::string content = "q 500 0 0 700 50 50 cm /S Do Q";
+    return orvi::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 600 800] /Resources 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /XObject << /S 7 0 R >> >>",
+        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content),
+        fmt::format("<< /Type /XObject /Subtype /Image /Width 1200 /Height 1600 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
+                    pixels.size(), pixels),
+    });
+}
+
+TEST(HostileInput, LargeInputIsReadFromItsFileAndACutShortFileIsAnError) {
+    TempDir dir;
+    fs::path scan = dir / "scan.pdf";
+    testing::write_file(scan, large_scan_pdf());
+    ASSERT_GT(fs::file_size(scan), whole_read_pdf_bytes);
+
+    auto merged = job_merge_pdf({scan});
+    ASSERT_TRUE(merged) << merged.error();
+    auto split = job_split_pages(scan);
+    ASSERT_TRUE(split) << split.error();
+    for (const fs::path& out :
+         {merged->output, split->output / "scan - trang 1.pdf", split->output / "scan - trang 2.pdf"})
+        EXPECT_TRUE(testing::qpdf_check_ok(out)) << out;
+
+    // The image's samples are read from the file again while the document is written; a file
+    // cut short meanwhile must end in the job's error, not in a signal or a silently short output.
+    auto doc = open_pdf_document(scan);
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_TRUE(doc->input_unchanged());
+    fs::resize_file(scan, fs::file_size(scan) / 2);
+    (void)write_pdf(**doc, dir / "copy.pdf");
+    auto unchanged = doc->input_unchanged();
+    ASSERT_FALSE(unchanged);
+    EXPECT_EQ(unchanged.error(), unreadable(scan, "file đã thay đổi trong lúc đang đọc"));
 }
 
 } // namespace

@@ -119,7 +119,7 @@ std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
     if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::unexpected(std::string(std::strerror(EFBIG)));
     // In tmpfs the room would be memory zeroed at once, and the writes are no faster for it.
-    struct statfs info{};
+    struct statfs info {};
     if (::fstatfs(static_cast<int>(m_handle), &info) == 0 && info.f_type == TMPFS_MAGIC)
         return {};
     // FALLOC_FL_KEEP_SIZE: a download that turns out shorter never leaves a longer file behind.
