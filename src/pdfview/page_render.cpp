@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace orvi {
 
@@ -102,23 +105,43 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
 }
 
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
-                  RepaintHandle ctx) {
+                  RepaintHandle ctx, std::function<void()> first_page_done) {
+    auto first_page_passed = [&] {
+        if (auto hook = std::exchange(first_page_done, {}))
+            hook();
+    };
     auto give_up = [&](std::string text) {
         // Later requests are discarded; the viewer keeps them as outstanding.
         requests = Receiver<std::uint32_t>();
         messages.send(ViewerMsg{ViewerMsg::Failed{std::move(text)}});
         ctx.request_repaint();
+        first_page_passed();
     };
     auto doc = RenderDocument::open(path);
     if (!doc)
         return give_up(doc.error());
-    auto sizes = doc->page_sizes();
+    std::uint32_t count = doc->page_count();
+    // The window shows the first page first, and asks for it as soon as it knows the page sizes:
+    // it is rendered while a document of its own measures the pages beside it, so that its request
+    // is answered at once. A failure is kept for that request, as any page's.
+    std::expected<std::vector<PageSize>, std::string> sizes;
+    std::thread measuring([&sizes, &path] {
+        auto own = RenderDocument::open(path);
+        if (own)
+            sizes = own->page_sizes();
+        else
+            sizes = std::unexpected(own.error());
+    });
+    std::optional<std::expected<PageImage, std::string>> first_page;
+    if (count > 0)
+        first_page = doc->render(0, render_width);
+    measuring.join();
+    first_page_passed();
     if (!sizes)
         return give_up(sizes.error());
     messages.send(ViewerMsg{ViewerMsg::Opened{std::move(*sizes)}});
     ctx.request_repaint();
 
-    std::uint32_t count = doc->page_count();
     while (true) {
         auto request = requests.recv();
         if (request.status == RecvStatus::Closed)
@@ -128,7 +151,13 @@ void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, 
         std::uint32_t index = *request.value;
         if (index >= count)
             continue;
-        auto image = doc->render(index, render_width);
+        std::expected<PageImage, std::string> image;
+        if (index == 0 && first_page) {
+            image = std::move(*first_page);
+            first_page.reset();
+        } else {
+            image = doc->render(index, render_width);
+        }
         if (!image)
             return give_up(image.error());
         if (!messages.send(ViewerMsg{ViewerMsg::Page{index, std::move(*image)}}))

@@ -1,6 +1,7 @@
 #pragma once
-// The viewer's render thread: opens the document once, reports every page's size, then renders the
-// requested pages one at a time, 900 pixels wide, until the viewer closes its request channel.
+// The viewer's render thread: opens the document once, renders the first page, reports every page's
+// size, then answers the requested pages one at a time, 900 pixels wide (the first from the page
+// already rendered), until the viewer closes its request channel.
 
 #include "base/channel.h"
 #include "base/repaint.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +47,10 @@ private:
     std::uint32_t m_pages = 0;
 };
 
-// The thread body: see the header comment. Never joined; it ends by itself.
+// The thread body: see the header comment. Never joined; it ends by itself. `first_page_done`
+// runs once on this thread, when the first page has been rendered (before the sizes are reported)
+// or the thread has found that it cannot render it.
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
-                  RepaintHandle ctx);
+                  RepaintHandle ctx, std::function<void()> first_page_done = {});
 
 } // namespace orvi
