@@ -1,6 +1,6 @@
 // The viewer's side of bench_pdf_view (pdf_view.cpp), a program of its own so that it loads what
 // the viewer core uses and nothing of the benchmark's corpus writer:
-//   bench_pdf_view_child --first F | --all F | --scroll F
+//   bench_pdf_view_child --start F | --first F | --all F | --scroll F
 
 #include "pdfview/page_render.h"
 #include "pdfview/pdf_viewer.h"
@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
     std::string mode = argv[1];
+    // The program's bare start: its libraries loaded, nothing done.
+    if (mode == "--start")
+        return 0;
     if (mode == "--first")
         return child_first(argv[2]);
     if (mode == "--all")
