@@ -1,7 +1,8 @@
 #pragma once
-// The viewer's render thread: opens the document once, renders the first page, reports every page's
-// size, then answers the requested pages one at a time, 900 pixels wide (the first from the page
-// already rendered), until the viewer closes its request channel.
+// The viewer's render thread: opens the document, renders the first page while a second copy of
+// the document measures every page, reports the sizes, then answers the requested pages one at a
+// time, 900 pixels wide (the first from the page already rendered), until the viewer closes its
+// request channel.
 
 #include "base/channel.h"
 #include "base/repaint.h"

@@ -19,10 +19,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include <fmt/format.h>
-
 #include <functional>
-#include <random>
 #include <sys/stat.h>
 
 namespace orvi {
@@ -168,10 +165,9 @@ TEST(HostileInput, DeepPageTreeIsRefusedWithoutCrashing) {
 TEST(HostileInput, LoopingPageTreeIsRefused) {
     TempDir dir;
     fs::path looped = dir / "loop.pdf";
-    testing::write_file(
-        looped,
-        orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}));
+    testing::write_file(looped, orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}));
     for (const NamedJob& job : pdf_jobs) {
         auto result = job.run(looped);
         ASSERT_FALSE(result) << job.name;
@@ -263,31 +259,11 @@ TEST(HostileInput, FolderNameThatIsNotUtf8KeepsOutputsInPlace) {
         EXPECT_EQ(testing::read_file(repaired / name), unrelated) << name;
 }
 
-// Two pages sharing a scan too large to be read whole before parsing: its samples are random, so
-// no output can be smaller than the file.
-std::string large_scan_pdf() {
-    std::mt19937 rng(5);
-    std::string pixels(1200 * 1600 * 3, '\0');
-    for (char& c : pixels)
-        c = static_cast<char>(rng());
-    std::string content = "q 500 0 0 700 50 50 cm /S Do Q";
-    return orvi::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 600 800] /Resources 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
-        "<< /XObject << /S 7 0 R >> >>",
-        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content),
-        fmt::format("<< /Type /XObject /Subtype /Image /Width 1200 /Height 1600 /ColorSpace /DeviceRGB "
-                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
-                    pixels.size(), pixels),
-    });
-}
-
 TEST(HostileInput, LargeInputIsReadFromItsFileAndACutShortFileIsAnError) {
     TempDir dir;
     fs::path scan = dir / "scan.pdf";
-    testing::write_file(scan, large_scan_pdf());
+    // A scan too large to be read whole before it is parsed.
+    testing::write_file(scan, testing::incompressible_pdf(1200, 1600));
     ASSERT_GT(fs::file_size(scan), whole_read_pdf_bytes);
 
     auto merged = job_merge_pdf({scan});

@@ -23,6 +23,7 @@ namespace {
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     ~Fd() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -119,7 +120,7 @@ std::expected<void, std::string> OpenFile::reserve(std::uint64_t bytes) {
     if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::unexpected(std::string(std::strerror(EFBIG)));
     // In tmpfs the room would be memory zeroed at once, and the writes are no faster for it.
-    struct statfs info {};
+    struct statfs info{};
     if (::fstatfs(static_cast<int>(m_handle), &info) == 0 && info.f_type == TMPFS_MAGIC)
         return {};
     // FALLOC_FL_KEEP_SIZE: a download that turns out shorter never leaves a longer file behind.
@@ -242,13 +243,24 @@ InputResult open_input(const std::filesystem::path& path, std::uint64_t max_byte
     return {InputOutcome::Read, {}, {}};
 }
 
-} // namespace
+// An input opened and checked: the outcome, the descriptor (closed with it) and the size.
+struct CheckedInput {
+    InputResult result;
+    Fd fd;
+    std::uint64_t size = 0;
+};
 
-InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+CheckedInput open_checked_input(const std::filesystem::path& path, std::uint64_t max_bytes) {
     int raw = -1;
     std::uint64_t size = 0;
     InputResult opened = open_input(path, max_bytes, raw, size);
-    Fd fd(raw);
+    return {std::move(opened), Fd(raw), size};
+}
+
+} // namespace
+
+InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto [opened, fd, size] = open_checked_input(path, max_bytes);
     if (opened.outcome != InputOutcome::Read)
         return opened;
     return detail::read_opened_input(
@@ -264,18 +276,11 @@ InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max
 }
 
 InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    int raw = -1;
-    std::uint64_t size = 0;
-    InputResult opened = open_input(path, max_bytes, raw, size);
-    Fd fd(raw);
-    return opened;
+    return open_checked_input(path, max_bytes).result;
 }
 
 InputStream open_input_stream(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    int raw = -1;
-    std::uint64_t size = 0;
-    InputResult opened = open_input(path, max_bytes, raw, size);
-    Fd fd(raw);
+    auto [opened, fd, size] = open_checked_input(path, max_bytes);
     if (opened.outcome != InputOutcome::Read)
         return {opened.outcome, std::move(opened.error), nullptr, 0};
     // O_NONBLOCK, which kept the open from waiting, changes nothing for a regular file's reads.
