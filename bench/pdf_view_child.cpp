@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -33,16 +34,20 @@ long peak_rss_kib() {
 // page sizes are in, ask for page 1 as the page list does, until its texture is there. It ends at
 // once, without waiting for the text thread, as pdftoppm ends once its page is written.
 int child_first(const fs::path& file) {
+    // The loop sleeps until a thread asks for a repaint, as the island's loop does.
+    std::counting_semaphore<> woken(0);
     orvi::RepaintHandle ctx;
+    ctx.set_waker([&woken] { woken.release(); });
     auto viewer = orvi::open_pdf_view(file, orvi::mode_view, ctx);
     auto deadline = Clock::now() + std::chrono::minutes(1);
     while (Clock::now() < deadline) {
+        (void)ctx.take_deadline();
         orvi::drain_viewer_messages(*viewer);
         if (!viewer->page_sizes.empty() && orvi::page_texture(*viewer, 0))
             std::_Exit(0);
         if (viewer->status_text.starts_with("Lỗi"))
             break;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        (void)woken.try_acquire_for(std::chrono::milliseconds(100));
     }
     std::fprintf(stderr, "the first page did not come: %s\n", viewer->status_text.c_str());
     std::_Exit(1);
