@@ -31,6 +31,12 @@ PageSize displayed_size(const poppler::page& page) {
     return {std::abs(w), std::abs(h)};
 }
 
+// The height of a page rendered `width` pixels wide: its proportions, rounded.
+int rendered_height(PageSize size, std::uint32_t width) {
+    double exact_height = std::round(static_cast<double>(size.height) * width / size.width);
+    return static_cast<int>(std::clamp(exact_height, 1.0, 100000.0));
+}
+
 } // namespace
 
 RenderDocument::RenderDocument(std::unique_ptr<poppler::document> doc) : m_doc(std::move(doc)) {
@@ -64,7 +70,9 @@ std::expected<std::vector<PageSize>, std::string> RenderDocument::page_sizes() c
     return sizes;
 }
 
-std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index, std::uint32_t width) const {
+std::expected<PageImage, std::string>
+RenderDocument::render(std::uint32_t index, std::uint32_t width,
+                       const std::function<std::vector<std::uint8_t>()>& pixels) const {
     std::unique_ptr<poppler::page> page(m_doc->create_page(static_cast<int>(index)));
     if (!page)
         return std::unexpected(fmt::format("Không đọc được trang {}", index + 1));
@@ -74,8 +82,7 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
     // An exact width: the resolution that makes the page `width` pixels wide, and the crop of the
     // rendered area to that width and the height that follows from the proportions.
     double dpi = width * 72.0 / size.width;
-    double exact_height = std::round(static_cast<double>(size.height) * width / size.width);
-    auto height = static_cast<int>(std::clamp(exact_height, 1.0, 100000.0));
+    int height = rendered_height(size, width);
     poppler::page_renderer renderer;
     renderer.set_render_hints(poppler::page_renderer::antialiasing |
                               poppler::page_renderer::text_antialiasing);
@@ -87,6 +94,8 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
     PageImage out;
     out.width = static_cast<std::uint32_t>(image.width());
     out.height = static_cast<std::uint32_t>(image.height());
+    if (pixels)
+        out.rgba = pixels();
     out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
     const auto* data = reinterpret_cast<const std::uint8_t*>(image.const_data());
     auto stride = static_cast<std::size_t>(image.bytes_per_row());
@@ -125,17 +134,28 @@ void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, 
     // it is rendered while a document of its own measures the pages beside it, so that its request
     // is answered at once. A failure is kept for that request, as any page's.
     std::expected<std::vector<PageSize>, std::string> sizes;
-    std::thread measuring([&sizes, &path] {
+    // The first page's pixels are a fresh block of memory, which the system hands out a page at a
+    // time as it is first touched: the measuring thread touches it while the page is drawn.
+    std::vector<std::uint8_t> first_pixels;
+    std::thread measuring([&sizes, &first_pixels, &path] {
         auto own = RenderDocument::open(path);
-        if (own)
-            sizes = own->page_sizes();
-        else
+        if (!own) {
             sizes = std::unexpected(own.error());
+            return;
+        }
+        sizes = own->page_sizes();
+        if (sizes && !sizes->empty() && sizes->front().width > 0 && sizes->front().height > 0)
+            first_pixels.resize(std::size_t{render_width} *
+                                static_cast<std::size_t>(rendered_height(sizes->front(), render_width)) * 4);
     });
     std::optional<std::expected<PageImage, std::string>> first_page;
     if (count > 0)
-        first_page = doc->render(0, render_width);
-    measuring.join();
+        first_page = doc->render(0, render_width, [&] {
+            measuring.join();
+            return std::move(first_pixels);
+        });
+    if (measuring.joinable())
+        measuring.join();
     first_page_passed();
     if (!sizes)
         return give_up(sizes.error());

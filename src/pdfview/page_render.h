@@ -39,7 +39,11 @@ public:
     // Every page's displayed size in points, in page order.
     std::expected<std::vector<PageSize>, std::string> page_sizes() const;
     // Page `index` rendered `width` pixels wide, the height following from its proportions.
-    std::expected<PageImage, std::string> render(std::uint32_t index, std::uint32_t width) const;
+    // `pixels`, when given, is called once the page is drawn and gives the block its pixels go
+    // into (one made ready meanwhile); a block of another size is fitted.
+    std::expected<PageImage, std::string>
+    render(std::uint32_t index, std::uint32_t width,
+           const std::function<std::vector<std::uint8_t>()>& pixels = {}) const;
     std::uint32_t page_count() const { return m_pages; }
 
 private:
