@@ -24,21 +24,24 @@ std::expected<std::uint64_t, std::string> finish_written_output(const std::files
 }
 
 OutputSyncs::OutputSyncs() {
-    auto channel = make_channel<sys::OpenFile>();
-    m_files = std::move(channel.sender);
-    m_thread = std::thread([this, files = std::move(channel.receiver)]() mutable {
-        while (true) {
-            auto next = files.recv();
-            if (next.status == RecvStatus::Closed)
-                return;
-            if (!next)
-                continue;
-            // After a failure the rest are still closed, and their own failures add nothing.
-            auto synced = next.value->sync_and_close();
-            if (!synced && m_error.empty())
-                m_error = synced.error();
-        }
-    });
+    for (Syncer& syncer : m_syncers) {
+        auto channel = make_channel<sys::OpenFile>();
+        syncer.files = std::move(channel.sender);
+        syncer.thread = std::thread([this, &syncer, files = std::move(channel.receiver)]() mutable {
+            while (true) {
+                auto next = files.recv();
+                if (next.status == RecvStatus::Closed)
+                    return;
+                if (!next)
+                    continue;
+                // After a failure the rest are still closed, and their own failures add nothing.
+                auto synced = next.value->sync_and_close();
+                if (!synced && syncer.error.empty())
+                    syncer.error = synced.error();
+                m_room.release();
+            }
+        });
+    }
 }
 
 OutputSyncs::~OutputSyncs() {
@@ -46,15 +49,20 @@ OutputSyncs::~OutputSyncs() {
 }
 
 void OutputSyncs::add(sys::OpenFile file) {
-    m_files.send(std::move(file));
+    m_room.acquire();
+    m_syncers[m_next].files.send(std::move(file));
+    m_next = (m_next + 1) % m_syncers.size();
 }
 
 std::expected<void, std::string> OutputSyncs::wait() {
-    m_files = Sender<sys::OpenFile>();
-    if (m_thread.joinable())
-        m_thread.join();
-    if (!m_error.empty())
-        return std::unexpected(m_error);
+    for (Syncer& syncer : m_syncers) {
+        syncer.files = Sender<sys::OpenFile>();
+        if (syncer.thread.joinable())
+            syncer.thread.join();
+    }
+    for (const Syncer& syncer : m_syncers)
+        if (!syncer.error.empty())
+            return std::unexpected(syncer.error);
     return {};
 }
 
