@@ -162,8 +162,10 @@ int main() {
         fs::remove_all(dir);
         return 1;
     }
-    // In the island the viewer's libraries are loaded before any document is opened: what its first
-    // page waits for is the work after the start, which is what the target is about.
+    // The island loads the viewer's libraries once (with its document part, when the first document
+    // opens): from then on a first page waits for the work after the start, which is what the
+    // target is about. The child links the viewer core directly, so the part's loading is not in
+    // either figure.
     std::printf(
         "time to first page (200 pages), whole process: viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f\n",
         ours_first * 1e3, theirs_first * 1e3, ours_first / theirs_first);
