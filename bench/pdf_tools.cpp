@@ -3,7 +3,7 @@
 // here: a text-heavy, an image-heavy and a many-small-pages document, a Flate-compressed scan, and
 // files to merge, plain and already compressed. Our jobs sync every output to the disk before they
 // report it done, so qpdf's outputs are synced inside its timing too. Prints size and time ratios
-// (ours / qpdf's); the targets are size ≤ 1 and time ≤ 1.2.
+// (ours / qpdf's); the targets are size ≤ 1, and time ≤ 1.2 for compress and ≤ 1 for merge and split.
 
 #include "bench_support.h"
 #include "docs/pdf_jobs.h"
@@ -162,7 +162,7 @@ int main() {
         double size_ratio = static_cast<double>(ours_b) / static_cast<double>(theirs_b);
         fmt::print("{:<28} ours {:.4f} s {:>9} B, qpdf {:.4f} s {:>9} B, size {:.3f}, time {:.3f}\n", what,
                    ours_s, ours_b, theirs_s, theirs_b, size_ratio, time_ratio);
-        ok = ok && size_ratio <= 1.0 && time_ratio <= 1.2;
+        ok = ok && size_ratio <= 1.0 && time_ratio <= 1.0;
     };
 
     // Merge: 50 small plain files; and 8 already-compressed ones (4 scans, 4 image pages).

@@ -1,34 +1,30 @@
 // The viewer's rendering measured against pdftoppm in the same run, both as processes on the same
-// file: the time to the first page (open, read every page's size, render page 1) and the render
+// file: the time to the first page (the viewer core opening the file, with its render and text
+// threads, until page 1's texture is made; pdftoppm writing page 1) and the render
 // time per page at 900 pixels wide over a 200-page document. Then the viewer core's peak memory
 // while it scrolls a 100-page and a 1,000-page document from top to bottom, three pages in view,
 // requesting pages as the page list does and keeping its texture cache. Prints the ratios; the
-// targets are render time ≤ 1.2 × pdftoppm's and a peak that does not grow with the page count.
+// targets are the first page ≤ 1.1 × pdftoppm's time, render time ≤ 1.2 × pdftoppm's and a peak
+// that does not grow with the page count.
 //
-//   bench_pdf_view            run everything (needs pdftoppm on PATH)
-//   bench_pdf_view --first F  | --all F | --scroll F   one side of a measurement, as a child
+//   bench_pdf_view            run everything (needs pdftoppm on PATH); the viewer's side runs in
+//                             bench_pdf_view_child (pdf_view_child.cpp) beside it
 
 #include "bench_support.h"
 #include "pdf_corpus.h"
-#include "pdfview/page_render.h"
-#include "pdfview/pdf_viewer.h"
-#include "pdfview/viewer_messages.h"
 
 #include <fmt/format.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,9 +66,10 @@ void write_corpus(const fs::path& path, int pages) {
 }
 
 // Runs argv as a child process and returns its wall time in seconds (-1 when it failed).
-double timed_run(const std::vector<std::string>& argv) {
+double timed_run(const std::vector<std::string>& argv,
+                 orvi::bench::ChildOutput output = orvi::bench::ChildOutput::OutputNull) {
     auto start = Clock::now();
-    int code = orvi::bench::run_process(argv, orvi::bench::ChildOutput::OutputNull);
+    int code = orvi::bench::run_process(argv, output);
     double seconds = orvi::bench::seconds_since(start);
     return code == 0 ? seconds : -1;
 }
@@ -87,81 +84,6 @@ double best_of(int runs, const std::vector<std::string>& argv) {
         best = best < 0 ? t : std::min(best, t);
     }
     return best;
-}
-
-long peak_rss_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// Child: open, read the sizes and render page 1, as the viewer does before its first page shows.
-int child_first(const fs::path& file) {
-    auto doc = orvi::RenderDocument::open(file);
-    if (!doc || !doc->page_sizes())
-        return 1;
-    return doc->render(0, orvi::render_width) ? 0 : 1;
-}
-
-// Child: every page rendered in order.
-int child_all(const fs::path& file) {
-    auto doc = orvi::RenderDocument::open(file);
-    if (!doc || !doc->page_sizes())
-        return 1;
-    for (std::uint32_t i = 0; i < doc->page_count(); ++i)
-        if (!doc->render(i, orvi::render_width))
-            return 1;
-    return 0;
-}
-
-// Child: the viewer core scrolling from the first to the last page, three pages in view, once
-// the page texts are in; prints the peak resident size in KiB after the first 100 pages and at
-// the end.
-int child_scroll(const fs::path& file) {
-    orvi::RepaintHandle ctx;
-    auto viewer = orvi::open_pdf_view(file, orvi::mode_view, ctx);
-    auto deadline = Clock::now() + std::chrono::minutes(10);
-    while ((viewer->page_sizes.empty() || !viewer->page_texts) && Clock::now() < deadline) {
-        orvi::drain_viewer_messages(*viewer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    auto n = static_cast<std::uint32_t>(viewer->page_sizes.size());
-    if (n == 0) {
-        std::fprintf(stderr, "the document did not open: %s\n", viewer->status_text.c_str());
-        return 1;
-    }
-    long after_100 = -1;
-    for (std::uint32_t top = 0; top < n; ++top) {
-        viewer->visible_pages.clear();
-        for (std::uint32_t i = top; i < std::min(n, top + 3); ++i)
-            viewer->visible_pages.push_back(i);
-        while (Clock::now() < deadline) {
-            orvi::drain_viewer_messages(*viewer);
-            bool all = true;
-            for (std::uint32_t i : viewer->visible_pages)
-                all = orvi::page_texture(*viewer, i) != nullptr && all;
-            if (all)
-                break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (viewer->page_textures.size() > orvi::max_page_textures) {
-            std::fprintf(stderr, "%zu textures cached at page %u\n", viewer->page_textures.size(), top);
-            return 1;
-        }
-        if (top == 99)
-            after_100 = peak_rss_kib();
-    }
-    std::printf("%ld %ld\n", after_100, peak_rss_kib());
-    // The render thread ends once the viewer is gone; wait for it, so that it is not inside
-    // poppler while the process ends.
-    orvi::Receiver<orvi::ViewerMsg> messages = std::move(viewer->msg_rx);
-    viewer.reset();
-    while (messages.recv_for(std::chrono::milliseconds(50)).status != orvi::RecvStatus::Closed)
-        ;
-    return 0;
 }
 
 struct ScrollPeaks {
@@ -199,18 +121,9 @@ ScrollPeaks scroll_peak(const std::string& self, const fs::path& file) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3) {
-        std::string mode = argv[1];
-        if (mode == "--first")
-            return child_first(argv[2]);
-        if (mode == "--all")
-            return child_all(argv[2]);
-        if (mode == "--scroll")
-            return child_scroll(argv[2]);
-        return 2;
-    }
-    std::string self = fs::canonical("/proc/self/exe").string();
+int main() {
+    // The measured side runs in a program of its own, which loads only what the viewer core uses.
+    std::string self = (fs::canonical("/proc/self/exe").parent_path() / "bench_pdf_view_child").string();
     fs::path dir = fs::temp_directory_path() / fmt::format("orvi-bench-pdf-view-{}", getpid());
     fs::create_directories(dir);
     fs::path doc200 = dir / "report-200.pdf", doc100 = dir / "report-100.pdf",
@@ -226,17 +139,41 @@ int main(int argc, char** argv) {
         "pdftoppm", "-f", "1", "-l", "1", "-scale-to-x", "900", "-scale-to-y", "-1", doc200.string(), prefix};
     std::vector<std::string> ppm_all{"pdftoppm", "-scale-to-x",   "900", "-scale-to-y",
                                      "-1",       doc200.string(), prefix};
-    double ours_first = best_of(5, {self, "--first", doc200.string()});
-    double theirs_first = best_of(5, ppm_first);
+    // The first page and each program's bare start, the four taking turns so that they meet the
+    // same load on a shared machine.
+    double ours_first = -1, theirs_first = -1, ours_start = -1, theirs_start = -1;
+    bool failed = false;
+    auto keep_best = [&failed](double& best, double t) {
+        if (t < 0)
+            failed = true;
+        else if (best < 0 || t < best)
+            best = t;
+    };
+    for (int round = 0; round < 9; ++round) {
+        keep_best(ours_first, timed_run({self, "--first", doc200.string()}));
+        keep_best(theirs_first, timed_run(ppm_first));
+        keep_best(ours_start, timed_run({self, "--start", doc200.string()}));
+        keep_best(theirs_start, timed_run({"pdftoppm", "-v"}, orvi::bench::ChildOutput::AllNull));
+    }
     double ours_all = best_of(3, {self, "--all", doc200.string()});
     double theirs_all = best_of(3, ppm_all);
-    if (ours_first < 0 || theirs_first < 0 || ours_all < 0 || theirs_all < 0) {
+    if (failed || ours_all < 0 || theirs_all < 0) {
         std::fprintf(stderr, "a run failed (is pdftoppm installed?)\n");
         fs::remove_all(dir);
         return 1;
     }
-    std::printf("time to first page (200 pages): viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f\n",
-                ours_first * 1e3, theirs_first * 1e3, ours_first / theirs_first);
+    // The island loads the viewer's libraries once (with its document part, when the first document
+    // opens): from then on a first page waits for the work after the start, which is what the
+    // target is about. The child links the viewer core directly, so the part's loading is not in
+    // either figure.
+    std::printf(
+        "time to first page (200 pages), whole process: viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f\n",
+        ours_first * 1e3, theirs_first * 1e3, ours_first / theirs_first);
+    std::printf("time to first page after the program's start (bare start: viewer %.1f ms, pdftoppm -v %.1f "
+                "ms): viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f (target <= 1.1)\n",
+                ours_start * 1e3, theirs_start * 1e3, (ours_first - ours_start) * 1e3,
+                (theirs_first - theirs_start) * 1e3,
+                (ours_first - ours_start) / (theirs_first - theirs_start));
     std::printf("render per page at 900 px (200 pages): viewer %.2f ms, pdftoppm %.2f ms, ratio %.2f (target "
                 "<= 1.2)\n",
                 ours_all * 1e3 / 200, theirs_all * 1e3 / 200, ours_all / theirs_all);

@@ -23,14 +23,46 @@ std::expected<std::uint64_t, std::string> finish_written_output(const std::files
     return size;
 }
 
-std::expected<void, std::string> sync_written_outputs(const std::vector<WrittenOutput>& outputs) {
-    for (const WrittenOutput& output : outputs) {
-        auto size = sys::sync_written_file(output.path);
-        if (!size)
-            return std::unexpected(size.error());
-        if (*size != output.size)
-            return std::unexpected(std::string("kích thước file kết quả không khớp"));
+OutputSyncs::OutputSyncs() {
+    for (Syncer& syncer : m_syncers) {
+        auto channel = make_channel<sys::OpenFile>();
+        syncer.files = std::move(channel.sender);
+        syncer.thread = std::thread([this, &syncer, files = std::move(channel.receiver)]() mutable {
+            while (true) {
+                auto next = files.recv();
+                if (next.status == RecvStatus::Closed)
+                    return;
+                if (!next)
+                    continue;
+                // After a failure the rest are still closed, and their own failures add nothing.
+                auto synced = next.value->sync_and_close();
+                if (!synced && syncer.error.empty())
+                    syncer.error = synced.error();
+                m_room.release();
+            }
+        });
     }
+}
+
+OutputSyncs::~OutputSyncs() {
+    (void)wait();
+}
+
+void OutputSyncs::add(sys::OpenFile file) {
+    m_room.acquire();
+    m_syncers[m_next].files.send(std::move(file));
+    m_next = (m_next + 1) % m_syncers.size();
+}
+
+std::expected<void, std::string> OutputSyncs::wait() {
+    for (Syncer& syncer : m_syncers) {
+        syncer.files = Sender<sys::OpenFile>();
+        if (syncer.thread.joinable())
+            syncer.thread.join();
+    }
+    for (const Syncer& syncer : m_syncers)
+        if (!syncer.error.empty())
+            return std::unexpected(syncer.error);
     return {};
 }
 

@@ -98,6 +98,8 @@ JobOutcome job_compress_pdf(const fs::path& input) {
                   {.streams = StreamCompression::RecompressAll, .force_version = {}, .minimum_version = {}});
     if (!written)
         return std::unexpected(written.error());
+    if (auto unchanged = source->input_unchanged(); !unchanged)
+        return std::unexpected(unchanged.error());
     std::uint64_t new_size = *written;
     if (new_size >= old_size)
         return std::unexpected(std::string("File đã tối ưu, không giảm thêm được"));

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include <memory>
+#include <vector>
 
 namespace orvi {
 
@@ -19,7 +19,7 @@ JobOutcome job_merge_pdf(const std::vector<fs::path>& inputs) {
 
     // Every source stays loaded until the merged file is written: the copied streams' data is
     // read from them during the write.
-    std::vector<std::unique_ptr<QPDF>> sources;
+    std::vector<PdfDocument> sources;
     QPDF merged;
     merged.emptyPDF();
     merged.setSuppressWarnings(true);
@@ -55,6 +55,9 @@ JobOutcome job_merge_pdf(const std::vector<fs::path>& inputs) {
         {.streams = StreamCompression::CompressPlain, .force_version = "1.7", .minimum_version = {}});
     if (!written)
         return std::unexpected(written.error());
+    for (const PdfDocument& source : sources)
+        if (auto unchanged = source.input_unchanged(); !unchanged)
+            return std::unexpected(unchanged.error());
     pending.keep();
     return JobSuccess{
         *output, fmt::format("{} file · {} trang · {}", inputs.size(), page_total, format_size(*written))};

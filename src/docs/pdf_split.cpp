@@ -66,23 +66,25 @@ JobOutcome job_split_pages(const fs::path& input) {
         PendingOutput pending(*folder);
 
         std::string version = pdf.getPDFVersion();
-        std::vector<WrittenOutput> written_files;
+        // Each file is synced while the next one is written.
+        OutputSyncs syncs;
         for (std::size_t i = 1; i <= n; ++i) {
             // The source is parsed once; each page is copied into a document of its own.
             QPDF single;
             build_single_page(single, pdf, pages[i - 1]);
             fs::path file = *folder / path_from_utf8(split_page_file_name(stem, i, n));
-            auto written = write_pdf(single, file,
-                                     {.streams = StreamCompression::CompressPlain,
-                                      .force_version = {},
-                                      .minimum_version = version,
-                                      .sync = sys::OutputFile::Sync::Later});
+            auto written = write_pdf_unsynced(single, file,
+                                              {.streams = StreamCompression::CompressPlain,
+                                               .force_version = {},
+                                               .minimum_version = version});
             if (!written)
                 return std::unexpected(written.error());
-            written_files.push_back({file, *written});
+            syncs.add(std::move(written->file));
         }
-        if (auto synced = sync_written_outputs(written_files); !synced)
+        if (auto synced = syncs.wait(); !synced)
             return std::unexpected(synced.error());
+        if (auto unchanged = source->input_unchanged(); !unchanged)
+            return std::unexpected(unchanged.error());
         pending.keep();
         return JobSuccess{*folder, fmt::format("{} file, mỗi file 1 trang", n)};
     } catch (const std::exception& e) {

@@ -42,8 +42,8 @@ std::optional<std::string> unreadable_object_written(QPDF& pdf, QPDFWriter& writ
 
 } // namespace
 
-std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
-                                                    const PdfWriteOptions& options) {
+std::expected<sys::OutputFile::Unsynced, std::string>
+write_pdf_unsynced(QPDF& pdf, const std::filesystem::path& path, const PdfWriteOptions& options) {
     use_best_flate_level();
     auto file = sys::OutputFile::open(path);
     if (!file)
@@ -66,7 +66,17 @@ std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesy
     } catch (const std::exception& e) {
         return std::unexpected(pdf_error_reason(e));
     }
-    return file->finish(options.sync);
+    return file->finish_unsynced();
+}
+
+std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
+                                                    const PdfWriteOptions& options) {
+    auto written = write_pdf_unsynced(pdf, path, options);
+    if (!written)
+        return std::unexpected(written.error());
+    if (auto synced = written->file.sync_and_close(); !synced)
+        return std::unexpected(synced.error());
+    return written->size;
 }
 
 } // namespace orvi

@@ -23,9 +23,6 @@ struct PdfWriteOptions {
     StreamCompression streams = StreamCompression::CompressPlain;
     std::string force_version;   // empty: what the document and its features need
     std::string minimum_version; // empty: no lower bound
-    // Later: the file is written and closed but not yet synced; the job syncs its batch of
-    // outputs with sync_written_outputs (job_output.h) before it reports them done.
-    sys::OutputFile::Sync sync = sys::OutputFile::Sync::Now;
 };
 
 // Writes the objects reachable from the trailer, renumbered, with object streams, at zlib's best
@@ -34,5 +31,10 @@ struct PdfWriteOptions {
 // an object that the model could not read, and that would be written as null, is an error too.
 std::expected<std::uint64_t, std::string> write_pdf(QPDF& pdf, const std::filesystem::path& path,
                                                     const PdfWriteOptions& options = {});
+
+// The same, checked but not yet synced: the file comes back open, for the job to sync it
+// (OutputSyncs, job_output.h) while it writes its next output.
+std::expected<sys::OutputFile::Unsynced, std::string>
+write_pdf_unsynced(QPDF& pdf, const std::filesystem::path& path, const PdfWriteOptions& options = {});
 
 } // namespace orvi

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace orvi {
 
@@ -26,6 +29,12 @@ PageSize displayed_size(const poppler::page& page) {
     if (turn == poppler::page::landscape || turn == poppler::page::seascape)
         std::swap(w, h);
     return {std::abs(w), std::abs(h)};
+}
+
+// The height of a page rendered `width` pixels wide: its proportions, rounded.
+int rendered_height(PageSize size, std::uint32_t width) {
+    double exact_height = std::round(static_cast<double>(size.height) * width / size.width);
+    return static_cast<int>(std::clamp(exact_height, 1.0, 100000.0));
 }
 
 } // namespace
@@ -61,7 +70,9 @@ std::expected<std::vector<PageSize>, std::string> RenderDocument::page_sizes() c
     return sizes;
 }
 
-std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index, std::uint32_t width) const {
+std::expected<PageImage, std::string>
+RenderDocument::render(std::uint32_t index, std::uint32_t width,
+                       const std::function<std::vector<std::uint8_t>()>& pixels) const {
     std::unique_ptr<poppler::page> page(m_doc->create_page(static_cast<int>(index)));
     if (!page)
         return std::unexpected(fmt::format("Không đọc được trang {}", index + 1));
@@ -71,8 +82,7 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
     // An exact width: the resolution that makes the page `width` pixels wide, and the crop of the
     // rendered area to that width and the height that follows from the proportions.
     double dpi = width * 72.0 / size.width;
-    double exact_height = std::round(static_cast<double>(size.height) * width / size.width);
-    auto height = static_cast<int>(std::clamp(exact_height, 1.0, 100000.0));
+    int height = rendered_height(size, width);
     poppler::page_renderer renderer;
     renderer.set_render_hints(poppler::page_renderer::antialiasing |
                               poppler::page_renderer::text_antialiasing);
@@ -84,6 +94,8 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
     PageImage out;
     out.width = static_cast<std::uint32_t>(image.width());
     out.height = static_cast<std::uint32_t>(image.height());
+    if (pixels)
+        out.rgba = pixels();
     out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
     const auto* data = reinterpret_cast<const std::uint8_t*>(image.const_data());
     auto stride = static_cast<std::size_t>(image.bytes_per_row());
@@ -102,23 +114,54 @@ std::expected<PageImage, std::string> RenderDocument::render(std::uint32_t index
 }
 
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
-                  RepaintHandle ctx) {
+                  RepaintHandle ctx, std::function<void()> first_page_done) {
+    auto first_page_passed = [&] {
+        if (auto hook = std::exchange(first_page_done, {}))
+            hook();
+    };
     auto give_up = [&](std::string text) {
         // Later requests are discarded; the viewer keeps them as outstanding.
         requests = Receiver<std::uint32_t>();
         messages.send(ViewerMsg{ViewerMsg::Failed{std::move(text)}});
         ctx.request_repaint();
+        first_page_passed();
     };
     auto doc = RenderDocument::open(path);
     if (!doc)
         return give_up(doc.error());
-    auto sizes = doc->page_sizes();
+    std::uint32_t count = doc->page_count();
+    // The window shows the first page first, and asks for it as soon as it knows the page sizes:
+    // it is rendered while a document of its own measures the pages beside it, so that its request
+    // is answered at once. A failure is kept for that request, as any page's.
+    std::expected<std::vector<PageSize>, std::string> sizes;
+    // The first page's pixels are a fresh block of memory, which the system hands out a page at a
+    // time as it is first touched: the measuring thread touches it while the page is drawn.
+    std::vector<std::uint8_t> first_pixels;
+    std::thread measuring([&sizes, &first_pixels, &path] {
+        auto own = RenderDocument::open(path);
+        if (!own) {
+            sizes = std::unexpected(own.error());
+            return;
+        }
+        sizes = own->page_sizes();
+        if (sizes && !sizes->empty() && sizes->front().width > 0 && sizes->front().height > 0)
+            first_pixels.resize(std::size_t{render_width} *
+                                static_cast<std::size_t>(rendered_height(sizes->front(), render_width)) * 4);
+    });
+    std::optional<std::expected<PageImage, std::string>> first_page;
+    if (count > 0)
+        first_page = doc->render(0, render_width, [&] {
+            measuring.join();
+            return std::move(first_pixels);
+        });
+    if (measuring.joinable())
+        measuring.join();
+    first_page_passed();
     if (!sizes)
         return give_up(sizes.error());
     messages.send(ViewerMsg{ViewerMsg::Opened{std::move(*sizes)}});
     ctx.request_repaint();
 
-    std::uint32_t count = doc->page_count();
     while (true) {
         auto request = requests.recv();
         if (request.status == RecvStatus::Closed)
@@ -128,7 +171,13 @@ void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, 
         std::uint32_t index = *request.value;
         if (index >= count)
             continue;
-        auto image = doc->render(index, render_width);
+        std::expected<PageImage, std::string> image;
+        if (index == 0 && first_page) {
+            image = std::move(*first_page);
+            first_page.reset();
+        } else {
+            image = doc->render(index, render_width);
+        }
         if (!image)
             return give_up(image.error());
         if (!messages.send(ViewerMsg{ViewerMsg::Page{index, std::move(*image)}}))

@@ -1,6 +1,8 @@
 #pragma once
-// The viewer's render thread: opens the document once, reports every page's size, then renders the
-// requested pages one at a time, 900 pixels wide, until the viewer closes its request channel.
+// The viewer's render thread: opens the document, renders the first page while a second copy of
+// the document measures every page, reports the sizes, then answers the requested pages one at a
+// time, 900 pixels wide (the first from the page already rendered), until the viewer closes its
+// request channel.
 
 #include "base/channel.h"
 #include "base/repaint.h"
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +39,11 @@ public:
     // Every page's displayed size in points, in page order.
     std::expected<std::vector<PageSize>, std::string> page_sizes() const;
     // Page `index` rendered `width` pixels wide, the height following from its proportions.
-    std::expected<PageImage, std::string> render(std::uint32_t index, std::uint32_t width) const;
+    // `pixels`, when given, is called once the page is drawn and gives the block its pixels go
+    // into (one made ready meanwhile); a block of another size is fitted.
+    std::expected<PageImage, std::string>
+    render(std::uint32_t index, std::uint32_t width,
+           const std::function<std::vector<std::uint8_t>()>& pixels = {}) const;
     std::uint32_t page_count() const { return m_pages; }
 
 private:
@@ -45,8 +52,10 @@ private:
     std::uint32_t m_pages = 0;
 };
 
-// The thread body: see the header comment. Never joined; it ends by itself.
+// The thread body: see the header comment. Never joined; it ends by itself. `first_page_done`
+// runs once on this thread, when the first page has been rendered (before the sizes are reported)
+// or the thread has found that it cannot render it.
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, std::filesystem::path path,
-                  RepaintHandle ctx);
+                  RepaintHandle ctx, std::function<void()> first_page_done = {});
 
 } // namespace orvi

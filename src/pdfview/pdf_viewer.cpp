@@ -4,6 +4,7 @@
 #include "pdfview/page_render.h"
 #include "pdfview/page_texts.h"
 
+#include <functional>
 #include <string_view>
 #include <thread>
 
@@ -12,8 +13,14 @@ namespace orvi {
 std::unique_ptr<PdfViewer> open_pdf_view(std::filesystem::path path, ViewerMode mode, RepaintHandle ctx) {
     auto requests = make_channel<std::uint32_t>();
     auto messages = make_channel<ViewerMsg>();
-    std::thread(render_pages, std::move(requests.receiver), messages.sender, path, ctx).detach();
-    std::thread(extract_page_texts, messages.sender, path, ctx).detach();
+    // The text thread starts once the first page is rendered: it reads the whole document, and
+    // would otherwise take the processor and poppler's shared state from the page the window waits for.
+    auto start_text_thread = [tx = messages.sender, path, ctx] {
+        std::thread(extract_page_texts, tx, path, ctx).detach();
+    };
+    std::thread(render_pages, std::move(requests.receiver), messages.sender, path, ctx,
+                std::function<void()>(std::move(start_text_thread)))
+        .detach();
 
     auto viewer = std::make_unique<PdfViewer>();
     viewer->render_tx = std::move(requests.sender);

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace orvi::sys {
 
@@ -113,6 +114,26 @@ std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
         return {};
     }
     return write_all(bytes);
+}
+
+std::expected<OutputFile::Unsynced, std::string> OutputFile::finish_unsynced() {
+    if (!m_error.empty())
+        return std::unexpected(m_error);
+    if (m_handle < 0)
+        return std::unexpected(m_error = closed_error());
+    if (auto completed = complete(); !completed)
+        return std::unexpected(completed.error());
+    start_writeback();
+    return Unsynced{OpenFile(std::exchange(m_handle, -1)), m_written};
+}
+
+std::expected<std::uint64_t, std::string> OutputFile::finish() {
+    auto unsynced = finish_unsynced();
+    if (!unsynced)
+        return std::unexpected(unsynced.error());
+    if (auto synced = unsynced->file.sync_and_close(); !synced)
+        return std::unexpected(m_error = synced.error());
+    return unsynced->size;
 }
 
 } // namespace orvi::sys

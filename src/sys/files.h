@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +51,9 @@ public:
     std::expected<void, std::string> reserve(std::uint64_t bytes);
     // Closes the file and reports what the system said about the last writes.
     std::expected<void, std::string> close();
+    // Flushes what was written to the disk, then closes the file; the system's message when
+    // either fails.
+    std::expected<void, std::string> sync_and_close();
     bool valid() const { return m_handle >= 0; }
     // The system's descriptor or handle, still owned by this file; -1 once closed.
     std::intptr_t handle() const { return m_handle; }
@@ -118,9 +123,30 @@ std::string input_failure_reason(const InputResult& result);
 // waiting; for inputs that a library or another program opens by name itself.
 InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+struct CloseStdioFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StdioFile = std::unique_ptr<std::FILE, CloseStdioFile>;
+
+struct InputStream {
+    InputOutcome outcome = InputOutcome::Failed;
+    std::string error;      // the system's message when Failed
+    StdioFile file;         // open for reading at its start when Read
+    std::uint64_t size = 0; // the file's size when it was opened
+};
+
+// The checks of read_input_file for a library that reads the file as it goes, through C's stdio:
+// the file that was opened and checked is the one read, never opened again by name.
+InputStream open_input_stream(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// The size now of the file behind an open stream.
+std::expected<std::uint64_t, std::string> stream_file_size(std::FILE* file);
+
 // A file being written whose end is checked: every byte reaches the file, the file is flushed to
 // the disk and closed without error, and its size on the disk is the number of bytes written.
-// Writes are gathered in memory and handed to the system in large blocks.
+// Writes are gathered in memory and handed to the system in large blocks; where the system can,
+// the disk starts on each block while the next is made, so that the sync at the end waits only
+// for the last of them.
 class OutputFile {
 public:
     // Opens (and truncates) an existing or new file for writing.
@@ -133,22 +159,31 @@ public:
 
     // The first failure is kept: every later write and finish() report it again.
     std::expected<void, std::string> write(std::string_view bytes);
-    // Writes what is gathered, syncs (unless Sync::Later: the caller syncs the file by name with
-    // sync_written_file once it has written a batch of files), compares the size and closes; the
-    // size written on success.
-    enum class Sync { Now, Later };
-    std::expected<std::uint64_t, std::string> finish(Sync sync = Sync::Now);
+    // Writes what is gathered, syncs, compares the size and closes; the size written on success.
+    std::expected<std::uint64_t, std::string> finish();
+    // The same without the sync: the file is handed back open, for the caller to sync with
+    // OpenFile::sync_and_close while it writes its next output.
+    struct Unsynced {
+        OpenFile file;
+        std::uint64_t size = 0;
+    };
+    std::expected<Unsynced, std::string> finish_unsynced();
 
 private:
     explicit OutputFile(std::intptr_t handle) : m_handle(handle) {}
     std::expected<void, std::string> drain();
     std::expected<void, std::string> write_all(std::string_view bytes);
+    // Writes what is gathered and checks the size; the handle stays open.
+    std::expected<void, std::string> complete();
+    // Asks the disk to start on what was written since the last call (nothing where it cannot).
+    void start_writeback();
     // The error of a write after the file was closed.
     static std::string closed_error();
 
     std::intptr_t m_handle = -1; // the system's descriptor or handle; -1 once closed
     std::string m_pending;
     std::uint64_t m_written = 0;
+    std::uint64_t m_written_back = 0; // bytes the disk was asked to start on
     std::string m_error;
 };
 

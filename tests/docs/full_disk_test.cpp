@@ -19,34 +19,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
 
 namespace orvi {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-// Two text pages sharing an image of random, incompressible bytes: every output holds it.
-std::string incompressible_pdf() {
-    std::mt19937 rng(11);
-    std::string pixels(128 * 100 * 3, '\0');
-    for (char& c : pixels)
-        c = static_cast<char>(rng());
-    std::string text = "BT /F1 12 Tf 20 100 Td (Trang day du) Tj ET";
-    return orvi::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] /Resources 5 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
-        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /R 7 0 R >> "
-        ">>",
-        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", text.size(), text),
-        fmt::format("<< /Type /XObject /Subtype /Image /Width 128 /Height 100 /ColorSpace /DeviceRGB "
-                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
-                    pixels.size(), pixels),
-    });
-}
 
 // Fills the disk of `dir`, then frees `headroom` bytes of it again.
 void fill_disk(const fs::path& dir, std::size_t headroom) {
@@ -71,7 +49,7 @@ std::string listing(const fs::path& dir) {
 }
 
 TEST(FullDisk, FailedWriteFailsTheJobAndRemovesThePartialOutput) {
-    const std::string source = incompressible_pdf();
+    const std::string source = testing::incompressible_pdf(128, 100);
     const struct {
         const char* name;
         std::function<JobOutcome(const fs::path&)> run;

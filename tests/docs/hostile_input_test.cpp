@@ -9,6 +9,7 @@
 #include "docs/pdf_jobs.h"
 #include "docs/pdf_limits.h"
 #include "docs/pdf_to_png.h"
+#include "docs/pdf_write.h"
 #include "docs/signature_job.h"
 #include "docs/word_document.h"
 
@@ -164,10 +165,9 @@ TEST(HostileInput, DeepPageTreeIsRefusedWithoutCrashing) {
 TEST(HostileInput, LoopingPageTreeIsRefused) {
     TempDir dir;
     fs::path looped = dir / "loop.pdf";
-    testing::write_file(
-        looped,
-        orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}));
+    testing::write_file(looped, orvi::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"}));
     for (const NamedJob& job : pdf_jobs) {
         auto result = job.run(looped);
         ASSERT_FALSE(result) << job.name;
@@ -257,6 +257,33 @@ TEST(HostileInput, FolderNameThatIsNotUtf8KeepsOutputsInPlace) {
     }
     for (const char* name : {"Gộp - A.pdf", "A (nén).pdf", "A.docx", "A (tách trang)/A - trang 1.pdf"})
         EXPECT_EQ(testing::read_file(repaired / name), unrelated) << name;
+}
+
+TEST(HostileInput, LargeInputIsReadFromItsFileAndACutShortFileIsAnError) {
+    TempDir dir;
+    fs::path scan = dir / "scan.pdf";
+    // A scan too large to be read whole before it is parsed.
+    testing::write_file(scan, testing::incompressible_pdf(1200, 1600));
+    ASSERT_GT(fs::file_size(scan), whole_read_pdf_bytes);
+
+    auto merged = job_merge_pdf({scan});
+    ASSERT_TRUE(merged) << merged.error();
+    auto split = job_split_pages(scan);
+    ASSERT_TRUE(split) << split.error();
+    for (const fs::path& out :
+         {merged->output, split->output / "scan - trang 1.pdf", split->output / "scan - trang 2.pdf"})
+        EXPECT_TRUE(testing::qpdf_check_ok(out)) << out;
+
+    // The image's samples are read from the file again while the document is written; a file
+    // cut short meanwhile must end in the job's error, not in a signal or a silently short output.
+    auto doc = open_pdf_document(scan);
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_TRUE(doc->input_unchanged());
+    fs::resize_file(scan, fs::file_size(scan) / 2);
+    (void)write_pdf(**doc, dir / "copy.pdf");
+    auto unchanged = doc->input_unchanged();
+    ASSERT_FALSE(unchanged);
+    EXPECT_EQ(unchanged.error(), unreadable(scan, "file đã thay đổi trong lúc đang đọc"));
 }
 
 } // namespace

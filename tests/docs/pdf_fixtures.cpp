@@ -5,6 +5,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <random>
 #include <stdexcept>
 
 namespace orvi::testing {
@@ -97,7 +98,8 @@ fs::path write_fixture_pdf(const fs::path& path, const FixtureOptions& options) 
     pages.replaceKey("/Kids", kids);
     pages.replaceKey("/Count", QPDFObjectHandle::newInteger(options.pages));
     // An outline, so that tests can see it does not reach the outputs.
-    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
+    QPDFObjectHandle outlines =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>"));
     pdf.getRoot().replaceKey("/Outlines", outlines);
 
     QPDFWriter writer(pdf, path.c_str());
@@ -130,6 +132,26 @@ int pdfinfo_pages(const fs::path& path) {
 bool qpdf_check_ok(const fs::path& path) {
     auto result = run({"qpdf", "--check", path.string()});
     return result.exit_code == 0;
+}
+
+std::string incompressible_pdf(int width, int height) {
+    std::mt19937 rng(11);
+    std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
+    for (char& c : pixels)
+        c = static_cast<char>(rng());
+    std::string text = "BT /F1 12 Tf 20 100 Td (Trang day du) Tj ET";
+    return orvi::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] /Resources 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /XObject << /R 7 0 R >> "
+        ">>",
+        fmt::format("<< /Length {} >>\nstream\n{}\nendstream", text.size(), text),
+        fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
+                    width, height, pixels.size(), pixels),
+    });
 }
 
 } // namespace orvi::testing

@@ -25,6 +25,10 @@ struct FixtureOptions {
 // Writes a PDF whose page k shows the page text; returns the path.
 std::filesystem::path write_fixture_pdf(const std::filesystem::path& path, const FixtureOptions& options);
 
+// Two text pages sharing a width × height image of random bytes: no output made of it can be
+// smaller than the image.
+std::string incompressible_pdf(int width, int height);
+
 // Hostile shapes, each small on disk.
 // A page tree of `depth` nested /Pages nodes, each with one kid, above one page.
 std::string deep_page_tree_pdf(int depth);

@@ -41,14 +41,18 @@ JobOutcome run_tool_job(DocTool tool, std::vector<fs::path> inputs) {
 }
 
 void render_pages(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages, fs::path path,
-                  RepaintHandle ctx) {
+                  RepaintHandle ctx, std::function<void()> first_page_done) {
     auto part = document_part();
     if (!part) {
         messages.send(ViewerMsg{ViewerMsg::Failed{part.error()}});
         ctx.request_repaint();
+        // No first page will come: what waits for it goes on.
+        if (first_page_done)
+            first_page_done();
         return;
     }
-    (*part)->render_pages(std::move(requests), std::move(messages), std::move(path), std::move(ctx));
+    (*part)->render_pages(std::move(requests), std::move(messages), std::move(path), std::move(ctx),
+                          std::move(first_page_done));
 }
 
 void extract_page_texts(Sender<ViewerMsg> messages, fs::path path, RepaintHandle ctx) {

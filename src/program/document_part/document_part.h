@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace orvi {
@@ -24,7 +25,8 @@ namespace orvi {
 struct DocumentPart {
     JobOutcome (*run_tool_job)(DocTool tool, std::vector<std::filesystem::path> inputs);
     void (*render_pages)(Receiver<std::uint32_t> requests, Sender<ViewerMsg> messages,
-                         std::filesystem::path path, RepaintHandle ctx);
+                         std::filesystem::path path, RepaintHandle ctx,
+                         std::function<void()> first_page_done);
     void (*extract_page_texts)(Sender<ViewerMsg> messages, std::filesystem::path path, RepaintHandle ctx);
     void (*save_edits_worker)(Sender<ViewerMsg> messages, std::filesystem::path source,
                               std::vector<PageOrderEntry> page_order, PageAnnotations annotations);

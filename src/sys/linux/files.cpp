@@ -23,6 +23,7 @@ namespace {
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     ~Fd() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -30,6 +31,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     bool close_checked() {
         int fd = m_fd;
         m_fd = -1;
@@ -141,6 +143,18 @@ std::expected<void, std::string> OpenFile::close() {
     return {};
 }
 
+std::expected<void, std::string> OpenFile::sync_and_close() {
+    if (m_handle < 0)
+        return std::unexpected(std::string(std::strerror(EBADF)));
+    // A full disk or a failing device often shows only here, when the cached pages are written.
+    if (::fsync(static_cast<int>(m_handle)) != 0) {
+        std::string error = errno_text();
+        (void)close();
+        return std::unexpected(error);
+    }
+    return close();
+}
+
 CreateOpenResult create_and_open_new_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -229,13 +243,24 @@ InputResult open_input(const std::filesystem::path& path, std::uint64_t max_byte
     return {InputOutcome::Read, {}, {}};
 }
 
-} // namespace
+// An input opened and checked: the outcome, the descriptor (closed with it) and the size.
+struct CheckedInput {
+    InputResult result;
+    Fd fd;
+    std::uint64_t size = 0;
+};
 
-InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+CheckedInput open_checked_input(const std::filesystem::path& path, std::uint64_t max_bytes) {
     int raw = -1;
     std::uint64_t size = 0;
     InputResult opened = open_input(path, max_bytes, raw, size);
-    Fd fd(raw);
+    return {std::move(opened), Fd(raw), size};
+}
+
+} // namespace
+
+InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto [opened, fd, size] = open_checked_input(path, max_bytes);
     if (opened.outcome != InputOutcome::Read)
         return opened;
     return detail::read_opened_input(
@@ -251,11 +276,26 @@ InputResult read_input_file(const std::filesystem::path& path, std::uint64_t max
 }
 
 InputResult check_input_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    int raw = -1;
-    std::uint64_t size = 0;
-    InputResult opened = open_input(path, max_bytes, raw, size);
-    Fd fd(raw);
-    return opened;
+    return open_checked_input(path, max_bytes).result;
+}
+
+InputStream open_input_stream(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto [opened, fd, size] = open_checked_input(path, max_bytes);
+    if (opened.outcome != InputOutcome::Read)
+        return {opened.outcome, std::move(opened.error), nullptr, 0};
+    // O_NONBLOCK, which kept the open from waiting, changes nothing for a regular file's reads.
+    StdioFile file(::fdopen(fd.get(), "rb"));
+    if (!file)
+        return {InputOutcome::Failed, errno_text(), nullptr, 0};
+    (void)fd.release();
+    return {InputOutcome::Read, {}, std::move(file), size};
+}
+
+std::expected<std::uint64_t, std::string> stream_file_size(std::FILE* file) {
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0)
+        return std::unexpected(errno_text());
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& path) {
@@ -267,7 +307,7 @@ std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::p
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : m_handle(other.m_handle), m_pending(std::move(other.m_pending)), m_written(other.m_written),
-      m_error(std::move(other.m_error)) {
+      m_written_back(other.m_written_back), m_error(std::move(other.m_error)) {
     other.m_handle = -1;
 }
 
@@ -289,6 +329,10 @@ std::expected<void, std::string> OutputFile::write_all(std::string_view bytes) {
         done += static_cast<std::size_t>(n);
         m_written += static_cast<std::uint64_t>(n);
     }
+    // Large outputs (scans) reach the disk in steps of this size as they are written.
+    constexpr std::uint64_t writeback_step = std::uint64_t{4} << 20;
+    if (m_written - m_written_back >= writeback_step)
+        start_writeback();
     return {};
 }
 
@@ -296,26 +340,25 @@ std::string OutputFile::closed_error() {
     return std::strerror(EBADF);
 }
 
-std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
-    if (!m_error.empty())
-        return std::unexpected(m_error);
-    if (m_handle < 0)
-        return std::unexpected(m_error = closed_error());
+std::expected<void, std::string> OutputFile::complete() {
     if (auto drained = drain(); !drained)
-        return std::unexpected(drained.error());
-    int fd = static_cast<int>(m_handle);
-    // A full disk or a failing device often shows only here, when the cached pages are written.
-    if (sync == Sync::Now && ::fsync(fd) != 0)
-        return std::unexpected(m_error = errno_text());
+        return drained;
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(static_cast<int>(m_handle), &st) != 0)
         return std::unexpected(m_error = errno_text());
     if (static_cast<std::uint64_t>(st.st_size) != m_written)
         return std::unexpected(m_error = std::strerror(EIO));
-    m_handle = -1;
-    if (::close(fd) != 0)
-        return std::unexpected(m_error = errno_text());
-    return m_written;
+    return {};
+}
+
+void OutputFile::start_writeback() {
+    if (m_written <= m_written_back)
+        return;
+    // Only a start: the pages go to the disk while the writer makes its next block, and the
+    // fsync at the end still waits for every one of them and for the file's metadata.
+    (void)::sync_file_range(static_cast<int>(m_handle), static_cast<off_t>(m_written_back),
+                            static_cast<off_t>(m_written - m_written_back), SYNC_FILE_RANGE_WRITE);
+    m_written_back = m_written;
 }
 
 std::expected<std::uint64_t, std::string> sync_written_file(const std::filesystem::path& path) {

@@ -8,7 +8,11 @@
 #include "sys/win32/wide.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <limits>
 #include <new>
 #include <utility>
@@ -180,6 +184,18 @@ std::expected<void, std::string> OpenFile::close() {
     return {};
 }
 
+std::expected<void, std::string> OpenFile::sync_and_close() {
+    if (m_handle < 0)
+        return std::unexpected(win32::error_text(ERROR_INVALID_HANDLE));
+    // A full disk or a failing device often shows only here, when the cached data is written.
+    if (!FlushFileBuffers(as_handle(m_handle))) {
+        std::string error = last_error_text();
+        (void)close();
+        return std::unexpected(error);
+    }
+    return close();
+}
+
 CreateOpenResult create_and_open_new_file(const std::filesystem::path& path) {
     HANDLE file =
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -230,6 +246,34 @@ InputResult check_input_file(const std::filesystem::path& path, std::uint64_t ma
     return open_input(path, max_bytes, file, size);
 }
 
+InputStream open_input_stream(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    win32::Handle file;
+    std::uint64_t size = 0;
+    InputResult opened = open_input(path, max_bytes, file, size);
+    if (opened.outcome != InputOutcome::Read)
+        return {opened.outcome, std::move(opened.error), nullptr, 0};
+    // The C runtime takes over the checked handle itself; nothing opens the name again.
+    int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return {InputOutcome::Failed, std::strerror(errno), nullptr, 0};
+    (void)file.release();
+    StdioFile stream(_fdopen(fd, "rb"));
+    if (!stream) {
+        std::string error = std::strerror(errno);
+        _close(fd);
+        return {InputOutcome::Failed, std::move(error), nullptr, 0};
+    }
+    return {InputOutcome::Read, {}, std::move(stream), size};
+}
+
+std::expected<std::uint64_t, std::string> stream_file_size(std::FILE* file) {
+    LARGE_INTEGER size{};
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &size))
+        return std::unexpected(last_error_text());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::path& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -240,7 +284,7 @@ std::expected<OutputFile, std::string> OutputFile::open(const std::filesystem::p
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : m_handle(other.m_handle), m_pending(std::move(other.m_pending)), m_written(other.m_written),
-      m_error(std::move(other.m_error)) {
+      m_written_back(other.m_written_back), m_error(std::move(other.m_error)) {
     other.m_handle = -1;
 }
 
@@ -260,26 +304,21 @@ std::string OutputFile::closed_error() {
     return win32::error_text(ERROR_INVALID_HANDLE);
 }
 
-std::expected<std::uint64_t, std::string> OutputFile::finish(Sync sync) {
-    if (!m_error.empty())
-        return std::unexpected(m_error);
-    if (m_handle < 0)
-        return std::unexpected(m_error = closed_error());
+std::expected<void, std::string> OutputFile::complete() {
     if (auto drained = drain(); !drained)
-        return std::unexpected(drained.error());
-    HANDLE file = as_handle(m_handle);
-    // A full disk or a failing device often shows only here, when the cached data is written.
-    if (sync == Sync::Now && !FlushFileBuffers(file))
-        return std::unexpected(m_error = last_error_text());
+        return drained;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size))
+    if (!GetFileSizeEx(as_handle(m_handle), &size))
         return std::unexpected(m_error = last_error_text());
     if (static_cast<std::uint64_t>(size.QuadPart) != m_written)
         return std::unexpected(m_error = win32::error_text(ERROR_WRITE_FAULT));
-    m_handle = -1;
-    if (!CloseHandle(file))
-        return std::unexpected(m_error = last_error_text());
-    return m_written;
+    return {};
+}
+
+// Windows has no call that starts the writing of a range without waiting for it: the cache
+// manager writes behind by itself, and FlushFileBuffers at the end waits for the rest.
+void OutputFile::start_writeback() {
+    m_written_back = m_written;
 }
 
 std::expected<std::uint64_t, std::string> sync_written_file(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -56,11 +57,31 @@ TEST(Win32InputFile, ReadsARegularFileAndRefusesTheRestBeforeReading) {
         sys::InputResult read = sys::read_input_file(c.path, c.limit);
         EXPECT_EQ(read.outcome, c.outcome);
         EXPECT_EQ(sys::check_input_file(c.path, c.limit).outcome, c.outcome);
-        if (c.outcome == sys::InputOutcome::Read)
+        sys::InputStream stream = sys::open_input_stream(c.path, c.limit);
+        EXPECT_EQ(stream.outcome, c.outcome);
+        if (c.outcome == sys::InputOutcome::Read) {
             EXPECT_EQ(read.bytes, std::string("a\0b", 3));
-        else
+            ASSERT_TRUE(stream.file);
+            EXPECT_EQ(stream.size, 3u);
+            char back[4] = {};
+            EXPECT_EQ(std::fread(back, 1, sizeof back, stream.file.get()), 3u);
+            EXPECT_EQ(std::string(back, 3), std::string("a\0b", 3));
+        } else {
             EXPECT_FALSE(sys::input_failure_reason(read).empty());
+            EXPECT_FALSE(stream.file);
+        }
     }
+}
+
+TEST(Win32InputFile, AnOpenStreamSeesItsFileCutShort) {
+    testing::TempDir dir;
+    fs::path file = dir.path() / L"tệp.pdf";
+    put(file, std::string(1000, 'x'));
+    sys::InputStream stream = sys::open_input_stream(file, 1 << 20);
+    ASSERT_EQ(stream.outcome, sys::InputOutcome::Read) << stream.error;
+    EXPECT_EQ(sys::stream_file_size(stream.file.get()), 1000u);
+    fs::resize_file(file, 10);
+    EXPECT_EQ(sys::stream_file_size(stream.file.get()), 10u);
 }
 
 TEST(Win32InputFile, APipeWithNoWriterIsRefusedWithoutWaiting) {
