@@ -73,4 +73,6 @@ JobOutcome run_tool_job(DocTool tool, std::vector<fs::path> inputs) {
     return per_file_job(tool, inputs.front());
 }
 
+void prepare_tool_jobs() {}
+
 } // namespace orvi

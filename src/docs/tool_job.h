@@ -14,4 +14,9 @@ namespace orvi {
 // Runs `tool` over `inputs`: one input for a per-file tool, all accepted inputs for a batch tool.
 JobOutcome run_tool_job(DocTool tool, std::vector<std::filesystem::path> inputs);
 
+// Readies what run_tool_job and the viewer's threads need, without waiting: the island program
+// starts loading its document part on a thread of its own (once), so that the first job or the
+// first page of the viewer does not wait for it. Where the libraries are linked in, it does nothing.
+void prepare_tool_jobs();
+
 } // namespace orvi

@@ -1,6 +1,7 @@
 #include "docs_ui/docs_panel.h"
 
 #include "docs/job_runner.h"
+#include "docs/tool_job.h"
 #include "ui/frames.h"
 #include "ui/paint.h"
 #include "ui/text_style.h"
@@ -39,6 +40,8 @@ void docs_panel(const RepaintHandle& ctx, std::vector<fs::path>& doc_inputs, con
         ImGui::PopItemWidth();
         return;
     }
+    // Files to work on: the tools and the viewer will be wanted shortly.
+    prepare_tool_jobs();
     secondary_label(docs_input_names(doc_inputs).c_str());
     ImGui::Dummy(ImVec2(0, 4));
     std::vector<ToolButton> buttons = docs_tool_button_list(doc_inputs);

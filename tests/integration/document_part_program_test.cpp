@@ -5,12 +5,14 @@
 #include "docs/tool_job.h"
 #include "pdfengine/raw_pdf.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace orvi::testing {
 namespace {
@@ -42,6 +44,20 @@ TEST(DocumentPart, TheDocumentLibrariesAreMappedOnlyOnceAJobRunsAndTheJobRunsInT
     std::string after = mapped_files();
     for (const char* library : {"orvi-documents.so", "libpoppler", "libvips"})
         EXPECT_NE(after.find(library), std::string::npos) << library << " is not mapped after the job";
+}
+
+// What the tools tab does once it holds files: the part is loaded ahead of the first job or viewer
+// page, on a thread, with no job asked for.
+TEST(DocumentPart, PreparingTheToolsLoadsThePartOnAThreadOfItsOwn) {
+    prepare_tool_jobs();
+    prepare_tool_jobs();
+    auto deadline = std::chrono::steady_clock::now() + scaled(std::chrono::seconds(30));
+    while (mapped_files().find("orvi-documents.so") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string after = mapped_files();
+    for (const char* library : {"orvi-documents.so", "libpoppler", "libvips"})
+        EXPECT_NE(after.find(library), std::string::npos) << library << " is not mapped after the preparation";
 }
 
 } // namespace

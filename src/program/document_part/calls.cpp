@@ -1,6 +1,6 @@
 // The island program's side of the document part: the functions through which its jobs and viewer
-// threads reach the document libraries, each loading orvi-documents.so on first use and calling
-// the same function there. They take the place of the static libraries' own definitions, so
+// threads reach the document libraries, each loading orvi-documents.so on first use (or sooner, on
+// a thread, once the tools tab holds files) and calling the same function there. They take the place of the static libraries' own definitions, so
 // nothing in the program refers to qpdf, poppler or libvips and the linker (--as-needed) leaves
 // those libraries out of its start. Every caller is a job or viewer thread, never the UI thread:
 // loading the part (tens of milliseconds) never holds up a frame.
@@ -12,7 +12,9 @@
 #include "program/document_part/document_part.h"
 #include "sys/program_part.h"
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace orvi {
@@ -32,6 +34,12 @@ std::expected<const DocumentPart*, std::string> document_part() {
 }
 
 } // namespace
+
+void prepare_tool_jobs() {
+    static std::once_flag once;
+    // A failure shows when a job or the viewer asks for the part again.
+    std::call_once(once, [] { std::thread([] { (void)document_part(); }).detach(); });
+}
 
 JobOutcome run_tool_job(DocTool tool, std::vector<fs::path> inputs) {
     auto part = document_part();
