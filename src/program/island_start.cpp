@@ -13,6 +13,7 @@
 #include "net/lan_start.h"
 #include "pdfview/pdf_viewer.h"
 #include "program/main_panel.h"
+#include "sys/clipboard.h"
 #include "sys/desktop.h"
 #include "sys/environment.h"
 #include "sys/single_instance.h"
@@ -149,6 +150,8 @@ std::unique_ptr<ui::Application> create_app(ui::CreationContext& context) {
 }
 
 int island_main() {
+    // Before any thread: what the clipboard's toolkit reads from the environment is written now.
+    sys::clipboard_prepare_process();
     // A second copy leaves at once, silently, without signalling the running one.
     if (!sys::claim_single_instance())
         return 0;

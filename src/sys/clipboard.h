@@ -21,6 +21,12 @@ struct ClipboardImage {
     std::vector<std::uint8_t> rgba; // width × height × 4, straight alpha, row by row
 };
 
+// Readies the process for the clipboard: on Linux its toolkit is configured through the
+// environment, which no thread may change while another reads it (the reader can crash). Called
+// on the main thread before any other thread starts; clipboard_start() calls it too, and later
+// calls change nothing.
+void clipboard_prepare_process();
+
 // Opens the clipboard for this run; false when there is none (no display). Later calls answer
 // the same without opening again.
 bool clipboard_start();

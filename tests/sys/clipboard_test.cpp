@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/session.h"
 #include "support/temp_dir.h"
 #include "support/x11_selection_owner.h"
@@ -108,6 +109,31 @@ protected:
 
 testing::XvfbServer* Clipboard::server = nullptr;
 bool Clipboard::started = false;
+
+std::vector<std::string> environment_entries() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+// The island prepares the environment on its main thread before any other thread starts; the
+// clipboard's own start (GTK's, on the clipboard's thread) must then write nothing to it, as a
+// thread reading the environment while another writes it can crash. A launcher's startup id is
+// one thing GDK takes out of the environment when it starts.
+TEST(ClipboardStart, WritesNothingToThePreparedEnvironment) {
+    testing::XvfbServer server;
+    testing::ScopedEnv env;
+    env.set("DISPLAY", server.display());
+    env.set("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
+    sys::clipboard_prepare_process();
+    char** array = environ;
+    std::vector<std::string> prepared = environment_entries();
+    ASSERT_TRUE(sys::clipboard_start());
+    EXPECT_EQ(environ, array) << "the environment was rebuilt";
+    EXPECT_EQ(environment_entries(), prepared);
+    sys::clipboard_stop_for_testing();
+}
 
 TEST_F(Clipboard, ReadsTextOfAnotherProgram) {
     auto owner = offer("UTF8_STRING", "Xin chào, thế giới\n  ");

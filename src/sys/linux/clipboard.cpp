@@ -259,12 +259,6 @@ void run_gtk(std::shared_ptr<std::promise<bool>> ready) {
     // GTK would otherwise switch the whole process to the user's locale (decimal commas in
     // number formatting, for instance).
     gtk_disable_setlocale();
-    // The clipboard draws nothing: keep GDK from probing GLX, which would load a second OpenGL
-    // driver into the process beside the island's. A value set by the user wins.
-    g_setenv("GDK_GL", "disable", FALSE);
-    // Nor does it need the accessibility bridge, which would start its own bus connection and
-    // registry daemon.
-    g_setenv("NO_AT_BRIDGE", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         ready->set_value(false);
         return;
@@ -296,7 +290,21 @@ struct FileOffer {
 
 } // namespace
 
+void clipboard_prepare_process() {
+    // The clipboard draws nothing: keep GDK from probing GLX, which would load a second OpenGL
+    // driver into the process beside the island's. A value set by the user wins, and a value
+    // already there is not written again.
+    g_setenv("GDK_GL", "disable", FALSE);
+    // Nor does it need the accessibility bridge, which would start its own bus connection and
+    // registry daemon.
+    g_setenv("NO_AT_BRIDGE", "1", FALSE);
+    // GDK takes a launcher's startup id out of the environment when it starts, on the clipboard's
+    // thread; the island's window does no startup notification, so the id goes here instead.
+    g_unsetenv("DESKTOP_STARTUP_ID");
+}
+
 bool clipboard_start() {
+    clipboard_prepare_process();
     auto& f = facility();
     return detail::start_service_thread(f.once, f.up, start_timeout, run_gtk);
 }

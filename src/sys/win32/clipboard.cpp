@@ -174,6 +174,8 @@ bool queue_write(std::function<void(HWND)> write) {
 
 } // namespace
 
+void clipboard_prepare_process() {}
+
 bool clipboard_start() {
     auto& f = facility();
     return detail::start_service_thread(f.once, f.up, start_timeout, clipboard_thread);
