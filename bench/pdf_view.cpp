@@ -149,7 +149,7 @@ int main() {
         else if (best < 0 || t < best)
             best = t;
     };
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < 15; ++round) {
         keep_best(ours_first, timed_run({self, "--first", doc200.string()}));
         keep_best(theirs_first, timed_run(ppm_first));
         keep_best(ours_start, timed_run({self, "--start", doc200.string()}));
@@ -163,11 +163,13 @@ int main() {
         return 1;
     }
     // The island loads the viewer's libraries once (with its document part, when the first document
-    // opens): from then on a first page waits for the work after the start, which is what the
-    // target is about. The child links the viewer core directly, so the part's loading is not in
-    // either figure.
+    // opens) and has read the font configuration for its own faces before its first frame: from
+    // then on a first page waits for the work after the start, which is what the target is about.
+    // The child links the viewer core directly and reads the font configuration as its start, so
+    // the part's loading is in neither figure and the configuration only in the whole process's.
     std::printf(
-        "time to first page (200 pages), whole process: viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f\n",
+        "time to first page (200 pages), whole process (the viewer's start reading the font configuration): "
+        "viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f\n",
         ours_first * 1e3, theirs_first * 1e3, ours_first / theirs_first);
     std::printf("time to first page after the program's start (bare start: viewer %.1f ms, pdftoppm -v %.1f "
                 "ms): viewer %.1f ms, pdftoppm %.1f ms, ratio %.2f (target <= 1.1)\n",

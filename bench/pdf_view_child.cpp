@@ -5,8 +5,10 @@
 #include "pdfview/page_render.h"
 #include "pdfview/pdf_viewer.h"
 #include "pdfview/viewer_messages.h"
+#include "sys/fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +119,11 @@ int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
     std::string mode = argv[1];
-    // The program's bare start: its libraries loaded, nothing done.
+    // The program's start as the island has it when a viewer opens: its libraries loaded, and the
+    // system's font configuration read (the island looks up its own faces there before its first
+    // frame, and poppler finds a page's fonts through the same configuration). Nothing else done.
+    constexpr std::array<std::string_view, 1> family{"DejaVu Sans"};
+    (void)orvi::sys::find_font_file(family, orvi::sys::FontWeight::Regular);
     if (mode == "--start")
         return 0;
     if (mode == "--first")

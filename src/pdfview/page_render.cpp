@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -95,21 +96,17 @@ RenderDocument::render(std::uint32_t index, std::uint32_t width,
     out.width = static_cast<std::uint32_t>(image.width());
     out.height = static_cast<std::uint32_t>(image.height());
     if (pixels)
-        out.rgba = pixels();
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+        out.bgra = pixels();
+    std::size_t row = static_cast<std::size_t>(out.width) * 4;
+    out.bgra.resize(row * out.height);
     const auto* data = reinterpret_cast<const std::uint8_t*>(image.const_data());
     auto stride = static_cast<std::size_t>(image.bytes_per_row());
-    // poppler's ARGB32 is B, G, R, A in memory; the page comes out opaque.
-    for (std::uint32_t y = 0; y < out.height; ++y) {
-        const std::uint8_t* src = data + y * stride;
-        std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * out.width * 4;
-        for (std::uint32_t x = 0; x < out.width; ++x, src += 4, dst += 4) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = 255;
-        }
-    }
+    // poppler's ARGB32 is B, G, R, A in memory, its alpha already 255 on the opaque paper.
+    if (stride == row)
+        std::memcpy(out.bgra.data(), data, row * out.height);
+    else
+        for (std::uint32_t y = 0; y < out.height; ++y)
+            std::memcpy(out.bgra.data() + y * row, data + y * stride, row);
     return out;
 }
 

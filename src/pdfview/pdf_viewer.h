@@ -53,10 +53,11 @@ struct PageSize {
     bool operator==(const PageSize&) const = default;
 };
 
-// A rendered page: straight 8-bit RGBA, row by row.
+// A rendered page: 8-bit B, G, R, A in memory, row by row, opaque (poppler's own order, which
+// the texture takes as it is).
 struct PageImage {
     std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> bgra;
 };
 
 // One hit of the search: the 0-based page index and the text shown for it.

@@ -46,7 +46,7 @@ struct Apply {
         const PageImage& image = m.image;
         viewer.page_textures[m.index] =
             ui::make_texture(static_cast<int>(image.width), static_cast<int>(image.height),
-                             std::span<const std::uint8_t>(image.rgba));
+                             std::span<const std::uint8_t>(image.bgra), ui::PixelOrder::Bgra);
         evict_textures(viewer, m.index);
     }
     void operator()(ViewerMsg::Texts& m) {

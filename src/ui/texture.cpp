@@ -8,15 +8,18 @@
 #endif
 #include <GL/gl.h>
 
-// Windows' <GL/gl.h> stops at OpenGL 1.1; the value is OpenGL 1.2's.
+// Windows' <GL/gl.h> stops at OpenGL 1.1; the values are OpenGL 1.2's.
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
+#endif
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
 #endif
 
 namespace orvi::ui {
 
-ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4)
+ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> pixels, PixelOrder order) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height * 4)
         return nullptr;
     if (!glfwGetCurrentContext())
         return nullptr;
@@ -32,7 +35,8 @@ ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, order == PixelOrder::Bgra ? GL_BGRA : GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
 }
@@ -56,8 +60,9 @@ void release_texture(std::uintptr_t texture) {
     release_texture(reinterpret_cast<ImTextureID>(texture));
 }
 
-std::shared_ptr<const Texture> make_texture(int width, int height, std::span<const std::uint8_t> rgba) {
-    return std::make_shared<const Texture>(upload_texture(width, height, rgba), width, height);
+std::shared_ptr<const Texture> make_texture(int width, int height, std::span<const std::uint8_t> pixels,
+                                            PixelOrder order) {
+    return std::make_shared<const Texture>(upload_texture(width, height, pixels, order), width, height);
 }
 
 } // namespace orvi::ui

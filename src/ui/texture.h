@@ -11,9 +11,14 @@
 
 namespace orvi::ui {
 
-// Uploads straight (not premultiplied) RGBA, width × height × 4 bytes. Null when the size does not
-// match or no graphics context is current.
-ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> rgba);
+// The order of a pixel's four bytes in memory. Bgra is what poppler and most drivers keep, so a
+// page uploads without a pass that swaps its bytes.
+enum class PixelOrder : unsigned char { Rgba, Bgra };
+
+// Uploads straight (not premultiplied) pixels, width × height × 4 bytes. Null when the size does
+// not match or no graphics context is current.
+ImTextureID upload_texture(int width, int height, std::span<const std::uint8_t> pixels,
+                           PixelOrder order = PixelOrder::Rgba);
 void release_texture(ImTextureID texture);
 
 // The same for callers that keep texture ids as integers (0 for none).
@@ -40,6 +45,7 @@ private:
 };
 
 // Uploads the image into a texture of its own.
-std::shared_ptr<const Texture> make_texture(int width, int height, std::span<const std::uint8_t> rgba);
+std::shared_ptr<const Texture> make_texture(int width, int height, std::span<const std::uint8_t> pixels,
+                                            PixelOrder order = PixelOrder::Rgba);
 
 } // namespace orvi::ui

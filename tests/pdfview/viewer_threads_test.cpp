@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <array>
 #include <fstream>
 
 namespace orvi {
@@ -119,7 +122,7 @@ TEST_F(ViewerThreads, ARotatedPageIsMeasuredAndRenderedAsDisplayed) {
     ASSERT_TRUE(image) << image.error();
     EXPECT_EQ(image->width, 900u);
     EXPECT_EQ(image->height, 695u); // 612 × 900 / 792, rounded
-    EXPECT_EQ(image->rgba.size(), 900u * 695u * 4u);
+    EXPECT_EQ(image->bgra.size(), 900u * 695u * 4u);
 }
 
 TEST_F(ViewerThreads, APageWithoutTextHasAnEmptyText) {
@@ -137,9 +140,41 @@ TEST_F(ViewerThreads, APageWithoutTextHasAnEmptyText) {
     auto image = doc->render(0, 900);
     ASSERT_TRUE(image);
     std::size_t grey_at = (static_cast<std::size_t>(image->height - 200) * image->width + 200) * 4;
-    EXPECT_EQ(image->rgba[grey_at], 128);
-    EXPECT_EQ(image->rgba[grey_at + 3], 255);
-    EXPECT_EQ(image->rgba[0], 255);
+    EXPECT_EQ(image->bgra[grey_at], 128);
+    EXPECT_EQ(image->bgra[grey_at + 3], 255);
+    EXPECT_EQ(image->bgra[0], 255);
+}
+
+TEST_F(ViewerThreads, APageComesOutInBlueGreenRedAlphaOrderAndOpaque) {
+    // A red square, a half-transparent blue one over the white paper, and a green one: the bytes
+    // the texture is made from, without a pass that would swap them.
+    std::string content = "1 0 0 rg 0 50 50 50 re f 0 1 0 rg 50 50 50 50 re f /Half gs 0 0 1 rg 0 0 50 50 re f";
+    fs::path path = dir / "colours.pdf";
+    testing::write_file(path, raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                                       "/Resources << /ExtGState << /Half << /ca 0.5 >> >> >> >>",
+                                       fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content)}));
+    auto doc = RenderDocument::open(path);
+    ASSERT_TRUE(doc) << doc.error();
+    auto image = doc->render(0, 100);
+    ASSERT_TRUE(image) << image.error();
+    ASSERT_EQ(image->width, 100u);
+    ASSERT_EQ(image->height, 100u);
+    ASSERT_EQ(image->bgra.size(), 100u * 100u * 4u);
+    auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = &image->bgra[(static_cast<std::size_t>(y) * 100 + x) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(25, 25), (std::array<int, 4>{0, 0, 255, 255}));   // red, top left
+    EXPECT_EQ(pixel(75, 25), (std::array<int, 4>{0, 255, 0, 255}));   // green, top right
+    std::array<int, 4> half_blue = pixel(25, 75);                    // blue at half over white
+    EXPECT_EQ(half_blue[0], 255);
+    EXPECT_NEAR(half_blue[1], 128, 1);
+    EXPECT_NEAR(half_blue[2], 128, 1);
+    EXPECT_EQ(half_blue[3], 255);
+    EXPECT_EQ(pixel(75, 75), (std::array<int, 4>{255, 255, 255, 255})); // the paper
+    for (std::size_t at = 3; at < image->bgra.size(); at += 4)
+        ASSERT_EQ(image->bgra[at], 255) << "pixel " << at / 4 << " is not opaque";
 }
 
 TEST_F(ViewerThreads, TextReadingStopsWhenNobodyWaitsForIt) {
