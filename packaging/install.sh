@@ -28,15 +28,16 @@ bin_dir="$HOME/.local/bin"
 apps_dir="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$bin_dir" "$apps_dir"
 
-# The document part first, where the program looks for it (../lib/orvi from its folder), so that
-# the new program never starts without it. Each file is replaced in one step: a copy beside the
-# old one, then a rename over it (a running island keeps the file it has mapped).
-if [ -f orvi-documents.so ]; then
+# The program's parts first, where the program looks for them (../lib/orvi from its folder), so
+# that the new program never starts without them. Each file is replaced in one step: a copy beside
+# the old one, then a rename over it (a running island keeps the file it has mapped).
+for part in orvi-*.so; do
+    [ -f "$part" ] || continue
     lib_dir="$HOME/.local/lib/orvi"
     mkdir -p "$lib_dir"
-    cp orvi-documents.so "$lib_dir/.orvi-documents.so.new"
-    mv -f "$lib_dir/.orvi-documents.so.new" "$lib_dir/orvi-documents.so"
-fi
+    cp "$part" "$lib_dir/.$part.new"
+    mv -f "$lib_dir/.$part.new" "$lib_dir/$part"
+done
 cp orvi "$bin_dir/.orvi.new"
 chmod 0755 "$bin_dir/.orvi.new"
 mv -f "$bin_dir/.orvi.new" "$bin_dir/orvi"

@@ -24,16 +24,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$program" "$stage/orvi"
-# The Linux program loads its document tools from orvi-documents.so, built beside it (a program
-# linked whole names no such part and needs none).
-part="$(dirname "$program")/orvi-documents.so"
-if grep -q "orvi-documents.so" "$program"; then
-    if [ ! -f "$part" ]; then
-        echo "make-installer.sh: $program loads orvi-documents.so, which is not beside it" >&2
+# The Linux program loads parts of itself (orvi-documents.so and the like) from shared objects
+# built beside it: each one the program names goes into the archive (a program linked whole names
+# none and needs none).
+for part in $(grep -ao 'orvi-[a-z]*\.so' "$program" | sort -u); do
+    if [ ! -f "$(dirname "$program")/$part" ]; then
+        echo "make-installer.sh: $program loads $part, which is not beside it" >&2
         exit 1
     fi
-    cp "$part" "$stage/orvi-documents.so"
-fi
+    cp "$(dirname "$program")/$part" "$stage/$part"
+done
 cp "$here/install.sh" "$stage/install.sh"
 printf '%s\n' "$version" > "$stage/VERSION"
 mkdir -p "$out"
