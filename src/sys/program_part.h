@@ -16,4 +16,8 @@ namespace orvi::sys {
 // "Không tải được {file_name}: {the loader's reason}".
 std::expected<void*, std::string> program_part_entry(const std::string& file_name, const char* entry);
 
+// The address of `entry` when the part is loaded already, else null; never loads it, so that a
+// call on the UI thread costs nothing.
+void* loaded_program_part_entry(const std::string& file_name, const char* entry);
+
 } // namespace orvi::sys

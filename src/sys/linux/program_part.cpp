@@ -51,4 +51,17 @@ std::expected<void*, std::string> program_part_entry(const std::string& file_nam
     return std::unexpected("Không tải được " + file_name + ": " + reason);
 }
 
+void* loaded_program_part_entry(const std::string& file_name, const char* entry) {
+    for (const fs::path& place : part_places(file_name)) {
+        // RTLD_NOLOAD only finds a part loaded before: nothing is mapped or run.
+        if (void* part = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+            void* address = dlsym(part, entry);
+            // The lookup took a reference of its own.
+            dlclose(part);
+            return address;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace orvi::sys
