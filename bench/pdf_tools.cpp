@@ -138,7 +138,7 @@ int main() {
         fs::path ours = dir / (item.name + " (nén).pdf");
         fs::path theirs = dir / (item.name + "-qpdf.pdf");
         std::uintmax_t our_size = 0;
-        double our_time = best_seconds(3, [&] {
+        double our_time = best_seconds(5, [&] {
             fs::remove(ours);
             auto result = orvi::job_compress_pdf(source);
             if (!result) {
@@ -148,7 +148,7 @@ int main() {
             }
             our_size = fs::file_size(result->output);
         });
-        double their_time = best_seconds(3, [&] {
+        double their_time = best_seconds(5, [&] {
             run_qpdf({"--recompress-flate", "--compression-level=9", "--object-streams=generate",
                       source.string(), theirs.string()});
             sync_outputs(theirs);
@@ -188,7 +188,7 @@ int main() {
             write_corpus(inputs.back(), set.kind, set.pages);
         }
         fs::path ours = sub / "Gộp - part 00.pdf";
-        double our_time = best_seconds(3, [&] {
+        double our_time = best_seconds(5, [&] {
             fs::remove(ours);
             auto result = orvi::job_merge_pdf(inputs);
             if (!result) {
@@ -203,7 +203,7 @@ int main() {
         args.insert(args.end(), same_output.begin(), same_output.end());
         fs::path theirs = sub / "merged-qpdf.pdf";
         args.push_back(theirs.string());
-        double their_time = best_seconds(3, [&] {
+        double their_time = best_seconds(5, [&] {
             run_qpdf(args);
             sync_outputs(theirs);
         });
@@ -220,7 +220,7 @@ int main() {
         fs::path source = sub / "doc.pdf";
         write_corpus(source, item.kind, item.pages);
         fs::path ours = sub / "doc (tách trang)";
-        double our_time = best_seconds(3, [&] {
+        double our_time = best_seconds(5, [&] {
             fs::remove_all(ours);
             auto result = orvi::job_split_pages(source);
             if (!result) {
@@ -229,7 +229,7 @@ int main() {
             }
         });
         fs::path theirs = sub / "qpdf";
-        double their_time = best_seconds(3, [&] {
+        double their_time = best_seconds(5, [&] {
             fs::remove_all(theirs);
             fs::create_directories(theirs);
             std::vector<std::string> args{"--split-pages"};

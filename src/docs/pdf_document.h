@@ -16,7 +16,7 @@ namespace orvi {
 // Files up to this size are read whole before they are parsed; larger ones (scans, photos) are
 // parsed from the file as it is read, and their streams are read from it again while the job
 // writes, instead of being copied into memory first.
-inline constexpr std::uint64_t whole_read_pdf_bytes = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t whole_read_pdf_bytes = std::uint64_t{2} << 20;
 
 // A document loaded for a job.
 class PdfDocument {
