@@ -28,10 +28,12 @@ protected:
         ASSERT_NE(m_window, nullptr);
         glfwMakeContextCurrent(m_window);
     }
+    // GLFW stays initialised until the process ends: terminating it unloads the OpenGL driver,
+    // whose allocations kept for the process then belong to no library that the leak checker's
+    // list of library leaks could name.
     void TearDown() override {
         if (m_window)
             glfwDestroyWindow(m_window);
-        glfwTerminate();
     }
     // The texture's pixels as OpenGL holds them, in R, G, B, A order.
     static std::vector<std::uint8_t> read_back(ImTextureID texture, int width, int height) {
