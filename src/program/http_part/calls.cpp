@@ -18,13 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::expected<const HttpPart*, std::string> http_part() {
-    auto entry = sys::program_part_entry(http_part_file, http_part_entry);
-    if (!entry)
-        return std::unexpected(entry.error());
-    auto part = reinterpret_cast<const HttpPart* (*)()>(*entry)();
-    if (!part)
-        return std::unexpected(std::string("Không tải được ") + http_part_file);
-    return part;
+    return sys::program_part_table<HttpPart>(http_part_file, http_part_entry);
 }
 
 } // namespace
