@@ -210,12 +210,11 @@ std::expected<std::string, std::string> check_server(const std::string& server, 
 void share_upload(std::string server, std::string token, std::vector<fs::path> paths, bool with_code,
                   Shared<ShareState> share, RepaintHandle ctx) {
     auto sent = upload(server, token, paths, with_code, share, ctx);
+    if (!sent)
+        return share_job_failed(share, ctx, sent.error());
     {
         auto state = share.lock();
-        if (sent)
-            state->status = std::move(*sent);
-        else
-            state->status = ShareError{sent.error()};
+        state->status = std::move(*sent);
         state->notify = true;
     }
     ctx.request_repaint();
@@ -224,31 +223,26 @@ void share_upload(std::string server, std::string token, std::vector<fs::path> p
 void share_download(std::string input, std::string server, fs::path folder, Shared<ShareState> share,
                     RepaintHandle ctx) {
     auto saved = download(input, server, folder, share, ctx);
+    if (!saved)
+        return share_job_failed(share, ctx, saved.error());
     {
         auto state = share.lock();
-        if (saved)
-            state->status =
-                ShareReceived{saved->has_filename() ? path_to_utf8(saved->filename()) : std::string("file")};
-        else
-            state->status = ShareError{saved.error()};
+        state->status =
+            ShareReceived{saved->has_filename() ? path_to_utf8(saved->filename()) : std::string("file")};
         state->notify = true;
     }
     ctx.request_repaint();
 }
 
-void share_check_server(std::string server, std::string token, Shared<ShareState> share,
-                        RepaintHandle ctx) {
+void share_check_server(std::string server, std::string token, Shared<ShareState> share, RepaintHandle ctx) {
     auto info = check_server(server, token);
+    if (!info)
+        return share_job_failed(share, ctx, info.error());
     {
         auto state = share.lock();
-        if (info) {
-            state->server_info = std::move(*info);
-            state->status = ShareIdle{};
-            state->connected = true;
-        } else {
-            state->status = ShareError{info.error()};
-            state->notify = true;
-        }
+        state->server_info = std::move(*info);
+        state->status = ShareIdle{};
+        state->connected = true;
     }
     ctx.request_repaint();
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvi {
@@ -30,9 +31,14 @@ void share_upload(std::string server, std::string token, std::vector<std::filesy
 void share_download(std::string input, std::string server, std::filesystem::path folder,
                     Shared<ShareState> share, RepaintHandle ctx);
 
+// How every job ends when it fails: Error with the text, announced once, a repaint asked for.
+inline void share_job_failed(const Shared<ShareState>& share, const RepaintHandle& ctx, std::string message) {
+    share_status_set_error(share, std::move(message));
+    ctx.request_repaint();
+}
+
 // Asks the server whether the access code is good; on success `server_info`, Idle and
 // `connected`, else Error.
-void share_check_server(std::string server, std::string token, Shared<ShareState> share,
-                        RepaintHandle ctx);
+void share_check_server(std::string server, std::string token, Shared<ShareState> share, RepaintHandle ctx);
 
 } // namespace orvi

@@ -20,4 +20,17 @@ std::expected<void*, std::string> program_part_entry(const std::string& file_nam
 // call on the UI thread costs nothing.
 void* loaded_program_part_entry(const std::string& file_name, const char* entry);
 
+// The table of a part whose `entry` takes nothing and returns `const Table*`: fails as
+// program_part_entry does, or with "Không tải được {file_name}" when the entry returns none.
+template <class Table>
+std::expected<const Table*, std::string> program_part_table(const std::string& file_name, const char* entry) {
+    auto address = program_part_entry(file_name, entry);
+    if (!address)
+        return std::unexpected(address.error());
+    auto table = reinterpret_cast<const Table* (*)()>(*address)();
+    if (!table)
+        return std::unexpected("Không tải được " + file_name);
+    return table;
+}
+
 } // namespace orvi::sys

@@ -24,13 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::expected<const DocumentPart*, std::string> document_part() {
-    auto entry = sys::program_part_entry(document_part_file, document_part_entry);
-    if (!entry)
-        return std::unexpected(entry.error());
-    auto part = reinterpret_cast<const DocumentPart* (*)()>(*entry)();
-    if (!part)
-        return std::unexpected(std::string("Không tải được ") + document_part_file);
-    return part;
+    return sys::program_part_table<DocumentPart>(document_part_file, document_part_entry);
 }
 
 } // namespace
