@@ -15,21 +15,17 @@ namespace orvi::sys {
 
 namespace {
 
-const ClipboardPart* table_at(void* entry) {
-    return entry ? reinterpret_cast<const ClipboardPart* (*)()>(entry)() : nullptr;
-}
-
 const ClipboardPart* loaded_part() {
-    return table_at(loaded_program_part_entry(clipboard_part_file, clipboard_part_entry));
+    void* entry = loaded_program_part_entry(clipboard_part_file, clipboard_part_entry);
+    return entry ? reinterpret_cast<const ClipboardPart* (*)()>(entry)() : nullptr;
 }
 
 } // namespace
 
 bool clipboard_start() {
-    auto entry = program_part_entry(clipboard_part_file, clipboard_part_entry);
+    auto part = program_part_table<ClipboardPart>(clipboard_part_file, clipboard_part_entry);
     // Without its part the island runs as on a desktop without a clipboard.
-    const ClipboardPart* part = entry ? table_at(*entry) : nullptr;
-    return part && part->start();
+    return part && (*part)->start();
 }
 
 void clipboard_stop_for_testing() {
